@@ -1,0 +1,63 @@
+#include <CLI/CLI.hpp>
+#include <iostream>
+#include <map>
+#include <memory>
+
+#include "launcher/subcommand.hpp"
+#include "vorn/logger/logger.hpp"
+#include "vorn/migration_audit/tool/exception.hpp"
+
+namespace vorn::launcher {
+
+namespace {
+std::map<std::string, SubcommandFactory>& registry() {
+    static std::map<std::string, SubcommandFactory> factories;
+    return factories;
+}
+
+// Shows warnings and errors of the process-wide logger on the terminal.
+class ConsoleHandler : public logger::Handler {
+protected:
+    void emit(const logger::Record& record) override {
+        std::cerr << logger::level_name(record.level) << ": " << record.message << '\n';
+    }
+};
+}  // namespace
+
+SubcommandRegistration::SubcommandRegistration(std::string name, SubcommandFactory factory) {
+    registry().emplace(std::move(name), std::move(factory));
+}
+
+}  // namespace vorn::launcher
+
+int main(int argc, char** argv) {
+    using namespace vorn;
+    CLI::App app{"Assesses and prepares the in-place upgrade of an RPM-based server to Norvane."};
+    app.set_version_flag("--version", std::string("vorn ") + VORN_VERSION);
+    app.require_subcommand(0, 1);
+    bool verbose = false;
+    app.add_flag("-v,--verbose", verbose, "Show informational log lines on the terminal");
+    int exit_status = 0;
+    for (auto& [name, factory] : launcher::registry()) factory(app, exit_status);
+
+    auto console = std::make_shared<launcher::ConsoleHandler>();
+    app.parse_complete_callback([&] {
+        console->set_level(verbose ? logger::Level::INFO : logger::Level::WARNING);
+        logger::log().add_handler(console);
+    });
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        return app.exit(e);
+    } catch (const BaseCustomException& e) {
+        std::cerr << "error: " << e.what() << '\n';
+        return 1;
+    } catch (const std::exception& e) {
+        std::cerr << "error: " << e.what() << '\n';
+        return 1;
+    }
+    if (app.get_subcommands().empty()) {
+        std::cout << app.help();
+    }
+    return exit_status;
+}

@@ -1,0 +1,35 @@
+#pragma once
+// Starts external programs without a shell, each in a session of its own, and returns
+// what they wrote to standard output.
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vorn::command {
+
+struct RunOptions {
+    std::optional<double> timeout;  // seconds; no value: wait as long as the program runs
+    bool raise_exception = false;
+    bool show_error = true;
+};
+
+class Command {
+public:
+    using Argv = std::vector<std::string>;
+
+    // Runs one program and returns its standard output ("\r\n" and lone "\r" become
+    // "\n"), whatever its exit status; "" after a start failure, a time-out or a failed
+    // wait, each logged, unless raise_exception asks for the failure itself
+    // (runtime::OSError, runtime::TimeoutExpired).
+    static std::string run_single_cmd(const Argv& cmd, const RunOptions& options = {});
+
+    // Runs a pipeline and returns the last stage's standard output. A time-out is
+    // always raised as runtime::TimeoutExpired.
+    static std::string run_mult_cmd(const std::vector<Argv>& cmds, const RunOptions& options = {});
+
+    // ['a', 'b'] and [['a', 'b'], ['c']]: how commands appear in log lines.
+    static std::string text_form(const Argv& cmd);
+    static std::string text_form(const std::vector<Argv>& cmds);
+};
+
+}  // namespace vorn::command

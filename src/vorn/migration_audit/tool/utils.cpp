@@ -1,0 +1,153 @@
+#include "vorn/migration_audit/tool/utils.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "vorn/migration_audit/tool/exception.hpp"
+#include "vorn/runtime/errors.hpp"
+#include "vorn/runtime/text.hpp"
+
+namespace vorn::utils {
+
+namespace fs = std::filesystem;
+
+namespace {
+// The knowledge-base root; kept here rather than taken from configs so that this
+// stand-in loads nothing of the system.
+constexpr const char* kDatabasePath = "/etc/q7Norvane/database_2.0.0.630";
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) runtime::raise_os_error(errno ? errno : ENOENT, path);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+std::string unquote(std::string value) {
+    value = runtime::strip(value);
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
+        value = value.substr(1, value.size() - 2);
+    }
+    return value;
+}
+}  // namespace
+
+void save_data_to_json_file(const std::string& path, const runtime::Json& data) {
+    const std::string text = runtime::dumps(data, {.indent = 4});
+    const std::string temporary = path + ".tmp";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        if (!out) runtime::raise_os_error(errno ? errno : EACCES, path);
+        out << text;
+        out.flush();
+        if (!out) runtime::raise_os_error(errno ? errno : EIO, path);
+    }
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        const int err = errno;
+        ::unlink(temporary.c_str());
+        runtime::raise_os_error(err, path);
+    }
+}
+
+runtime::Json load_json_file(const std::string& path) { return runtime::loads(read_file(path)); }
+
+std::string get_db_path_in(const std::string& database_root, const std::string& os_name, const std::string& arch,
+                           const std::string& kind) {
+    const std::string os_dir = runtime::path_join(database_root, os_name);
+    if (os_name.empty() || !fs::is_directory(os_dir)) {
+        throw BaseCustomException("database for " + os_name + " not exists");
+    }
+    return runtime::path_join(os_dir, arch, kind, kind + ".sqlite");
+}
+
+std::string get_db_path(const std::string& os_name, const std::string& arch, const std::string& kind) {
+    return get_db_path_in(kDatabasePath, os_name, arch, kind);
+}
+
+void recurse_chmod(const std::string& path, mode_t dir_mode, mode_t file_mode) {
+    if (!fs::exists(fs::symlink_status(path))) return;
+    const auto apply = [&](const fs::path& p) {
+        const auto status = fs::symlink_status(p);
+        if (fs::is_symlink(status)) return;
+        ::chmod(p.c_str(), fs::is_directory(status) ? dir_mode : file_mode);
+    };
+    apply(path);
+    if (!fs::is_directory(fs::symlink_status(path))) return;
+    for (const auto& entry : fs::recursive_directory_iterator(path)) apply(entry.path());
+}
+
+std::string remove_rpm_after_package_name(const std::string& name) {
+    return name.ends_with(".rpm") ? name.substr(0, name.size() - 4) : name;
+}
+
+std::string add_rpm_after_package_name(const std::string& name) {
+    return name.ends_with(".rpm") ? name : name + ".rpm";
+}
+
+std::vector<std::string> walk_dir(const std::string& root) {
+    std::vector<std::string> files;
+    if (!fs::is_directory(root)) return files;
+    std::vector<fs::path> entries;
+    for (const auto& entry : fs::directory_iterator(root)) entries.push_back(entry.path());
+    std::sort(entries.begin(), entries.end());
+    for (const auto& entry : entries) {
+        const auto status = fs::symlink_status(entry);
+        if (fs::is_directory(status)) {
+            auto below = walk_dir(entry.string());
+            files.insert(files.end(), below.begin(), below.end());
+        } else if (fs::is_regular_file(status)) {
+            files.push_back(entry.string());
+        }
+    }
+    return files;
+}
+
+std::string get_os_name_from_etc_os_release(const std::string& os_release_path) {
+    std::ifstream in(os_release_path);
+    std::string line, id, version_id;
+    while (std::getline(in, line)) {
+        if (line.starts_with("ID=")) id = unquote(line.substr(3));
+        if (line.starts_with("VERSION_ID=")) version_id = unquote(line.substr(11));
+    }
+    return id + version_id;
+}
+
+std::string process_local_os_name_centos(const std::string& release_path) {
+    std::ifstream in(release_path);
+    std::string line;
+    if (!std::getline(in, line)) return {};
+    static const std::regex pattern(R"(^CentOS.*release\s+(\d+)(?:\.(\d+))?)");
+    std::smatch match;
+    if (!std::regex_search(line, match, pattern)) return {};
+    std::string name = "centos" + match[1].str();
+    if (match[2].matched) name += "." + match[2].str();
+    return name;
+}
+
+std::string read_config(const std::string& path, const std::string& section, const std::string& key) {
+    std::ifstream in(path);
+    std::string line, current;
+    while (std::getline(in, line)) {
+        const std::string text = runtime::strip(line);
+        if (text.empty() || text[0] == '#' || text[0] == ';') continue;
+        if (text.front() == '[' && text.back() == ']') {
+            current = runtime::strip(text.substr(1, text.size() - 2));
+            continue;
+        }
+        const auto eq = text.find_first_of("=:");
+        if (current == section && eq != std::string::npos && runtime::strip(text.substr(0, eq)) == key) {
+            return runtime::strip(text.substr(eq + 1));
+        }
+    }
+    return {};
+}
+
+}  // namespace vorn::utils

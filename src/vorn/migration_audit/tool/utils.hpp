@@ -1,0 +1,47 @@
+#pragma once
+// Stand-in for vorn.migration_audit.tool.utils, which the platform normally provides.
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+#include "vorn/runtime/json_text.hpp"
+
+namespace vorn::utils {
+
+// Writes data as JSON (four-space indent, ASCII escapes) to path, replacing the file.
+void save_data_to_json_file(const std::string& path, const runtime::Json& data);
+// Reads a JSON file; a missing file raises runtime::FileNotFoundError and bad text the
+// parser's error.
+runtime::Json load_json_file(const std::string& path);
+
+// Path of a distribution's repository database ("primary" or "filelists") in the
+// knowledge base: <DATABASE_PATH>/<os_name>/<arch>/<kind>/<kind>.sqlite. Raises
+// BaseCustomException when the knowledge base holds no directory for os_name.
+std::string get_db_path(const std::string& os_name, const std::string& arch, const std::string& kind);
+// The same layout below another knowledge-base root.
+std::string get_db_path_in(const std::string& database_root, const std::string& os_name, const std::string& arch,
+                           const std::string& kind);
+
+// Applies dir_mode to every directory and file_mode to every file below path, path included.
+void recurse_chmod(const std::string& path, mode_t dir_mode, mode_t file_mode);
+
+// "bash-4.2.46-34.el7.x86_64.rpm" -> "bash-4.2.46-34.el7.x86_64"; other names unchanged.
+std::string remove_rpm_after_package_name(const std::string& name);
+// Adds ".rpm" unless the name already ends with it.
+std::string add_rpm_after_package_name(const std::string& name);
+
+// Every regular file below root, depth first, in name order.
+std::vector<std::string> walk_dir(const std::string& root);
+
+// The distribution name as the knowledge base keys it: ID followed by VERSION_ID from
+// os-release, for example "rhel8.6"; "" when the file names neither.
+std::string get_os_name_from_etc_os_release(const std::string& os_release_path = "/etc/os-release");
+// On CentOS, "centos" followed by the major and minor release of centos-release, for
+// example "centos7.9"; "" on any other system.
+std::string process_local_os_name_centos(const std::string& release_path = "/etc/centos-release");
+
+// The [section] key value of an INI file; "" when the file, section or key is missing.
+std::string read_config(const std::string& path, const std::string& section, const std::string& key);
+
+}  // namespace vorn::utils

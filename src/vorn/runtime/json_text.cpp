@@ -1,0 +1,190 @@
+#include "vorn/runtime/json_text.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+namespace vorn::runtime {
+
+namespace {
+
+void append_hex4(std::string& out, unsigned value) {
+    char buffer[8];
+    std::snprintf(buffer, sizeof buffer, "\\u%04x", value & 0xFFFFu);
+    out += buffer;
+}
+
+// Decodes one UTF-8 sequence at text[i]; invalid bytes decode as U+FFFD.
+char32_t next_code_point(const std::string& text, size_t& i) {
+    const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char lead = byte(i);
+    int length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+    if (length == 0 || i + length > text.size()) {
+        ++i;
+        return 0xFFFD;
+    }
+    char32_t cp = length == 1 ? lead : lead & (0xFF >> (length + 1));
+    for (int k = 1; k < length; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80) {
+            ++i;
+            return 0xFFFD;
+        }
+        cp = (cp << 6) | (byte(i + k) & 0x3F);
+    }
+    i += length;
+    return cp;
+}
+
+void append_string(std::string& out, const std::string& text, bool ensure_ascii) {
+    out += '"';
+    for (size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            ++i;
+            switch (c) {
+                case '"': out += "\\\""; break;
+                case '\\': out += "\\\\"; break;
+                case '\n': out += "\\n"; break;
+                case '\r': out += "\\r"; break;
+                case '\t': out += "\\t"; break;
+                case '\b': out += "\\b"; break;
+                case '\f': out += "\\f"; break;
+                default:
+                    if (c < 0x20) {
+                        append_hex4(out, c);
+                    } else {
+                        out += static_cast<char>(c);
+                    }
+            }
+            continue;
+        }
+        const size_t start = i;
+        const char32_t cp = next_code_point(text, i);
+        if (!ensure_ascii) {
+            out.append(text, start, i - start);
+        } else if (cp >= 0x10000) {
+            const char32_t v = cp - 0x10000;
+            append_hex4(out, 0xD800 + (v >> 10));
+            append_hex4(out, 0xDC00 + (v & 0x3FF));
+        } else {
+            append_hex4(out, cp);
+        }
+    }
+    out += '"';
+}
+
+struct Writer {
+    const DumpOptions& options;
+    std::string item_separator;
+    std::string out;
+
+    void newline(int depth) {
+        if (options.indent < 0) return;
+        out += '\n';
+        out.append(static_cast<size_t>(depth) * options.indent, ' ');
+    }
+
+    void write(const Json& value, int depth) {
+        switch (value.type()) {
+            case Json::value_t::null: out += "null"; break;
+            case Json::value_t::boolean: out += value.get<bool>() ? "true" : "false"; break;
+            case Json::value_t::number_integer: out += std::to_string(value.get<std::int64_t>()); break;
+            case Json::value_t::number_unsigned: out += std::to_string(value.get<std::uint64_t>()); break;
+            case Json::value_t::number_float: out += float_text(value.get<double>()); break;
+            case Json::value_t::string: append_string(out, value.get_ref<const std::string&>(), options.ensure_ascii); break;
+            case Json::value_t::array: write_array(value, depth); break;
+            case Json::value_t::object: write_object(value, depth); break;
+            default: out += "null";
+        }
+    }
+
+    void write_array(const Json& value, int depth) {
+        if (value.empty()) {
+            out += "[]";
+            return;
+        }
+        out += '[';
+        bool first = true;
+        for (const auto& element : value) {
+            if (!first) out += item_separator;
+            first = false;
+            newline(depth + 1);
+            write(element, depth + 1);
+        }
+        newline(depth);
+        out += ']';
+    }
+
+    void write_object(const Json& value, int depth) {
+        if (value.empty()) {
+            out += "{}";
+            return;
+        }
+        std::vector<Json::const_iterator> members;
+        for (auto it = value.begin(); it != value.end(); ++it) members.push_back(it);
+        if (options.sort_keys) {
+            std::stable_sort(members.begin(), members.end(),
+                             [](const auto& a, const auto& b) { return a.key() < b.key(); });
+        }
+        out += '{';
+        bool first = true;
+        for (const auto& it : members) {
+            if (!first) out += item_separator;
+            first = false;
+            newline(depth + 1);
+            append_string(out, it.key(), options.ensure_ascii);
+            out += options.key_separator;
+            write(it.value(), depth + 1);
+        }
+        newline(depth);
+        out += '}';
+    }
+};
+
+}  // namespace
+
+std::string float_text(double value) {
+    if (std::isnan(value)) return "NaN";
+    if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
+    char buffer[64];
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+    std::string sci(buffer, end);
+    const auto e_pos = sci.find('e');
+    std::string mantissa = sci.substr(0, e_pos);
+    const int exponent = std::stoi(sci.substr(e_pos + 1));
+    const bool negative = mantissa[0] == '-';
+    if (negative) mantissa.erase(0, 1);
+    std::string digits;
+    for (char c : mantissa)
+        if (c != '.') digits += c;
+    std::string text;
+    if (exponent >= -4 && exponent < 16) {
+        if (exponent < 0) {
+            text = "0." + std::string(static_cast<size_t>(-exponent - 1), '0') + digits;
+        } else if (static_cast<int>(digits.size()) <= exponent + 1) {
+            text = digits + std::string(static_cast<size_t>(exponent + 1 - digits.size()), '0') + ".0";
+        } else {
+            text = digits.substr(0, exponent + 1) + "." + digits.substr(exponent + 1);
+        }
+    } else {
+        text = digits.substr(0, 1);
+        if (digits.size() > 1) text += "." + digits.substr(1);
+        char exp_text[16];
+        std::snprintf(exp_text, sizeof exp_text, "e%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
+        text += exp_text;
+    }
+    return negative ? "-" + text : text;
+}
+
+std::string dumps(const Json& value, const DumpOptions& options) {
+    Writer writer{options, options.item_separator, {}};
+    if (writer.item_separator.empty()) writer.item_separator = options.indent < 0 ? ", " : ",";
+    writer.write(value, 0);
+    return std::move(writer.out);
+}
+
+Json loads(const std::string& text) { return Json::parse(text); }
+
+}  // namespace vorn::runtime

@@ -1,0 +1,31 @@
+#pragma once
+// JSON values and their text layout. Objects keep the order in which keys were first
+// set, and the writer lays text out the way the result files have always looked:
+// ", " and ": " separators, non-ASCII escaped as \uXXXX (surrogate pairs above the
+// basic plane), floats in shortest round-trip form.
+#include <nlohmann/json.hpp>
+#include <string>
+
+namespace vorn::runtime {
+
+using Json = nlohmann::ordered_json;
+
+struct DumpOptions {
+    int indent = -1;  // < 0: one line
+    bool ensure_ascii = true;
+    bool sort_keys = false;
+    // Separators; when left empty they follow the indent: ", " on one line, "," with an
+    // indent, and ": " between key and value.
+    std::string item_separator;
+    std::string key_separator = ": ";
+};
+
+std::string dumps(const Json& value, const DumpOptions& options = {});
+
+// Parses JSON text; a syntax error raises nlohmann::json::parse_error.
+Json loads(const std::string& text);
+
+// A float the way the results write it: 1.0, 0.1, 1e-05, 1e+16.
+std::string float_text(double value);
+
+}  // namespace vorn::runtime

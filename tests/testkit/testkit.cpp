@@ -1,0 +1,66 @@
+#include "testkit/testkit.hpp"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace vorn::testkit {
+
+namespace fs = std::filesystem;
+
+TempDir::TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "vorn-test-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+}
+
+LogCapture::LogCapture() : handler_(std::make_shared<logger::MemoryHandler>()) {
+    logger::log().add_handler(handler_);
+}
+
+LogCapture::~LogCapture() { logger::log().remove_handler(handler_); }
+
+std::vector<std::string> LogCapture::at(logger::Level level) const {
+    std::vector<std::string> out;
+    for (const auto& record : handler_->records())
+        if (record.level == level) out.push_back(record.message);
+    return out;
+}
+
+void write_file(const fs::path& path, const std::string& content) {
+    if (path.has_parent_path()) fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << content;
+    if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + path.string());
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+fs::path fixtures_dir() {
+    const char* dir = std::getenv("VORN_FIXTURES");
+    return dir ? fs::path(dir) : fs::path("../shared/fixtures");
+}
+
+fs::path source_dir() {
+    const char* dir = std::getenv("VORN_SOURCE_DIR");
+    return dir ? fs::path(dir) : fs::current_path();
+}
+
+bool in_sandbox() {
+    const char* flag = std::getenv("VORN_SANDBOXED");
+    return flag && std::string(flag) == "1";
+}
+
+}  // namespace vorn::testkit

@@ -1,0 +1,54 @@
+#pragma once
+// Helpers shared by the tests: scratch folders, captured log lines, fixture paths.
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "vorn/logger/logger.hpp"
+
+namespace vorn::testkit {
+
+// A fresh folder below /tmp, removed with its contents when the object goes.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    std::string str() const { return path_.string(); }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Captures what the process-wide logger receives while the object lives.
+class LogCapture {
+public:
+    LogCapture();
+    ~LogCapture();
+    std::vector<std::string> messages() const { return handler_->messages(); }
+    std::vector<logger::Record> records() const { return handler_->records(); }
+    // Messages logged at exactly this level.
+    std::vector<std::string> at(logger::Level level) const;
+    void clear() { handler_->clear(); }
+
+private:
+    std::shared_ptr<logger::MemoryHandler> handler_;
+};
+
+void write_file(const std::filesystem::path& path, const std::string& content);
+std::string read_file(const std::filesystem::path& path);
+
+// ../shared/fixtures beside the source tree (VORN_FIXTURES in the test environment).
+std::filesystem::path fixtures_dir();
+// The source tree (VORN_SOURCE_DIR in the test environment).
+std::filesystem::path source_dir();
+
+// True inside tests/sandbox, where /opt, /var/log, /boot and /etc are throwaway.
+bool in_sandbox();
+
+}  // namespace vorn::testkit
