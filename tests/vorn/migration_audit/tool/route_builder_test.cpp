@@ -50,6 +50,28 @@ TEST(TempFolder, CreatedInWorkDirWithOwnerOnlyModeAndRemovedAtExit) {
     EXPECT_FALSE(fs::exists(second));
 }
 
+// Run by the test below in a process of its own: reports its folder, then exits.
+TEST(TempFolderChild, ReportFolder) {
+    const char* report = std::getenv("VORN_REPORT_TMP");
+    if (!report) GTEST_SKIP() << "only run as a child process";
+    testkit::write_file(report, RouteBuilder::data_dir());
+}
+
+TEST(TempFolder, EachProcessHasItsOwnFolderRemovedAtExit) {
+    testkit::TempDir dir;
+    std::vector<std::string> folders;
+    for (int i = 0; i < 2; ++i) {
+        const std::string report = (dir / std::to_string(i)).string();
+        const std::string command = "VORN_REPORT_TMP=" + report +
+                                    " /proc/" + std::to_string(::getpid()) +
+                                    "/exe --gtest_filter=TempFolderChild.ReportFolder >/dev/null";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        folders.push_back(testkit::read_file(report));
+        EXPECT_FALSE(fs::exists(folders.back())) << folders.back();
+    }
+    EXPECT_NE(folders[0], folders[1]);
+}
+
 TEST(TempFolder, ExistingWorkDirIsLeftAlone) {
     fs::create_directories(configs::WORK_DIR);
     ::chmod(configs::WORK_DIR.c_str(), 0711);
