@@ -1,29 +1,13 @@
 #include "vorn/migration_audit/datastruct/audit_verdict_record.hpp"
 
-#include <chrono>
-#include <cmath>
-#include <ctime>
 #include <type_traits>
 
+#include "vorn/runtime/clock.hpp"
 #include "vorn/runtime/errors.hpp"
 #include "vorn/runtime/text.hpp"
 
 namespace vorn::audit_verdict_record {
 namespace {
-
-double wall_clock_seconds() {
-    using namespace std::chrono;
-    return duration<double>(system_clock::now().time_since_epoch()).count();
-}
-
-std::string local_time_digits() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y%m%d%H%M%S", &local);
-    return text;
-}
 
 // A base-information field as text; a loaded record may lack it, which the summary
 // cannot do without.
@@ -198,8 +182,8 @@ void AuditVerdictRecord::set_summary(double start_time, const Json& src_base_inf
     summary.src_os = base_info_field(src_base_info, "os_name");
     summary.arch = base_info_field(src_base_info, "arch");
     summary.job_id = job_id;
-    summary.runtime = std::round((wall_clock_seconds() - start_time) * 1000.0) / 1000.0;
-    summary.generate_time = local_time_digits();
+    summary.runtime = runtime::elapsed_seconds_since(start_time);
+    summary.generate_time = runtime::local_time_text("%Y%m%d%H%M%S");
 }
 
 bool AuditVerdictRecord::is_upgrade_pkg(const std::string& pkg_name) const {

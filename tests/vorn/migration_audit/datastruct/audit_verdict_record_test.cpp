@@ -2,23 +2,20 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <cmath>
+#include <functional>
 #include <regex>
 #include <set>
 
 #include "testkit/testkit.hpp"
 #include "vorn/migration_audit/tool/utils.hpp"
+#include "vorn/runtime/clock.hpp"
 
 namespace vorn::audit_verdict_record {
 namespace {
 
 using Names = std::vector<std::string>;
 using R = AuditVerdictRecord;
-
-double now_seconds() {
-    using namespace std::chrono;
-    return duration<double>(system_clock::now().time_since_epoch()).count();
-}
 
 Names names_of(const NameList& list) {
     return list.items();
@@ -110,7 +107,7 @@ TEST(AuditVerdictRecordFile, GoldenCheckResultBuiltThroughTheRecordingOperations
          .size_archive = 7010972});
     record.add_pkg_info({.pkg_name = "zlib-1.2.11-21.nv2203.x86_64.rpm", .size_package = 95012});
 
-    const double start = now_seconds() - 2.5;
+    const double start = runtime::wall_clock_seconds() - 2.5;
     runtime::Json base_info = {{"collect_type", {"migration-audit-harvest"}},
                                {"uuid", job_id},
                                {"ip_address", "192.0.2.10"},
@@ -450,7 +447,7 @@ TEST(AuditVerdictRecordFates, ReasonsAndDownloadRecords) {
 TEST(AuditVerdictRecordSummary, SummaryTakesBaseInformationAndLeavesTheResult) {
     R record;
     record.summary.result = R::FAILED;
-    const double start = now_seconds();
+    const double start = runtime::wall_clock_seconds();
     record.set_summary(start, {{"ip", "10.0.0.1"}, {"os_name", "centos7.9"}, {"arch", "aarch64"}},
                        "Norvane20.03-LTS-SP1", "job");
     EXPECT_EQ(record.summary.ip_address, "10.0.0.1");
