@@ -24,7 +24,9 @@ LogCapture::LogCapture() : handler_(std::make_shared<logger::MemoryHandler>()) {
     logger::log().add_handler(handler_);
 }
 
-LogCapture::~LogCapture() { logger::log().remove_handler(handler_); }
+LogCapture::~LogCapture() {
+    logger::log().remove_handler(handler_);
+}
 
 std::vector<std::string> LogCapture::at(logger::Level level) const {
     std::vector<std::string> out;
@@ -49,8 +51,10 @@ std::string read_file(const fs::path& path) {
 }
 
 fs::path fixtures_dir() {
+    // Found beside the source tree when the environment does not name it: ctest passes
+    // only the first of the test environment's variables.
     const char* dir = std::getenv("VORN_FIXTURES");
-    return dir ? fs::path(dir) : fs::path("../shared/fixtures");
+    return dir ? fs::path(dir) : source_dir() / ".." / "shared" / "fixtures";
 }
 
 fs::path source_dir() {
