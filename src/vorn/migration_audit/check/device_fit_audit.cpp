@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "vorn/migration_audit/tool/configs.hpp"
+#include "vorn/migration_audit/tool/exception.hpp"
 #include "vorn/migration_audit/tool/logs.hpp"
 #include "vorn/migration_audit/tool/utils.hpp"
 #include "vorn/runtime/errors.hpp"
@@ -27,11 +28,19 @@ void make_result_dirs(const fs::path& path) {
     }
     if (::chmod(path.c_str(), configs::DIR_MODE) != 0) runtime::raise_os_error(errno, path);
 }
+// The identifier comes from the collection's base_info.json, possibly from another
+// server's archive: it must not lead the result out of the run's directory.
+std::string checked_run_identifier(std::string uuid) {
+    if (uuid.find('/') != std::string::npos || uuid == "." || uuid == "..") {
+        throw BaseCustomException("invalid run identifier: " + uuid);
+    }
+    return uuid;
+}
 }  // namespace
 
 DeviceFitAudit::DeviceFitAudit(HardwareConfigData src_collect_results, std::string uuid)
     : src_collect_results(std::move(src_collect_results)),
-      src_base_uuid(std::move(uuid)),
+      src_base_uuid(checked_run_identifier(std::move(uuid))),
       output_path(
           runtime::path_join(configs::OUTPUT_DIR, configs::MIGRATION_AUDIT, src_base_uuid)) {}
 

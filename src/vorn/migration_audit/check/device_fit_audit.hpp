@@ -29,10 +29,12 @@ class DeviceFitAudit {
     static inline const std::string CHECK_NEEDED = "待确认";
 
     // src_base_info is the collection's base information; only its run identifier
-    // (`uuid`) is read. Touches no file.
+    // (`uuid`, a field or an accessor) is read. Touches no file. The identifier names
+    // the result directory, so one that is not a single path component raises
+    // BaseCustomException.
     template <typename BaseInfo>
     DeviceFitAudit(HardwareConfigData src_collect_results, const BaseInfo& src_base_info)
-        : DeviceFitAudit(std::move(src_collect_results), std::string(src_base_info.uuid)) {}
+        : DeviceFitAudit(std::move(src_collect_results), run_identifier(src_base_info)) {}
 
     // Summary, counts, card table, then the result file. Catches nothing: on an error
     // no result file is written.
@@ -64,6 +66,15 @@ class DeviceFitAudit {
 
   private:
     DeviceFitAudit(HardwareConfigData src_collect_results, std::string uuid);
+
+    template <typename BaseInfo>
+    static std::string run_identifier(const BaseInfo& base_info) {
+        if constexpr (requires { base_info.uuid(); }) {
+            return std::string(base_info.uuid());
+        } else {
+            return std::string(base_info.uuid);
+        }
+    }
 
     bool _compare_pci_info(DeviceRecord& pci, const runtime::Json& compat_cards,
                            const std::vector<std::string>& id_keys, int level) const;

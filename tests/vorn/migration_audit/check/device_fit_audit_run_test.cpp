@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "device_fit_audit_testing.hpp"
+#include "vorn/migration_audit/tool/exception.hpp"
 #include "vorn/migration_audit/tool/utils.hpp"
 #include "vorn/runtime/errors.hpp"
 
@@ -134,6 +135,25 @@ TEST_F(HardwareCheckRun, NoCardsCountAsFullyCompatible) {
             R"("total_proportion":"100%","level_zero_num":0,"level_one_num":0,"level_two_num":0,)"
             R"("level_three_num":0})");
         EXPECT_EQ(result["table"], Json::array());
+    }
+}
+
+// Base information that hands out its identifier through an accessor.
+class StoredBaseInfo {
+  public:
+    explicit StoredBaseInfo(std::string uuid) : uuid_(std::move(uuid)) {}
+    const std::string& uuid() const { return uuid_; }
+
+  private:
+    std::string uuid_;
+};
+
+TEST_F(HardwareCheckRun, RunIdentifierNamesOneDirectoryLevel) {
+    EXPECT_EQ(DeviceFitAudit(dell({"none"}), StoredBaseInfo(kUuid)).output_path,
+              result_dir().string());
+    for (const std::string bad : {"../../etc", "a/b", "..", "."}) {
+        EXPECT_THROW(DeviceFitAudit(dell({"none"}), StoredBaseInfo(bad)), BaseCustomException)
+            << bad;
     }
 }
 
