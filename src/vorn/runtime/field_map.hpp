@@ -8,6 +8,7 @@
 
 #include "vorn/runtime/errors.hpp"
 #include "vorn/runtime/json_text.hpp"
+#include "vorn/runtime/ordered_map.hpp"
 
 namespace vorn::runtime {
 
@@ -45,5 +46,36 @@ class FieldMap {
   private:
     Json fields_;
 };
+
+// The JSON object of a map of records (package name -> record), each record as its own
+// object. The map's keys are distinct, so members are appended without the object's
+// linear key search.
+template <typename RecordMap>
+Json records_to_json(const RecordMap& records) {
+    Json document = Json::object();
+    auto& members = document.get_ref<Json::object_t&>();
+    members.reserve(records.size());
+    for (const auto& [name, record] : records) members.emplace_back(name, record.to_json());
+    return document;
+}
+
+// The records of a JSON object of record objects, in member order: each record is made
+// from its member name, takes the member's object as its whole field set through
+// replace_fields, and is then handed to finish. Anything but an object raises TypeError.
+template <typename Record, typename Finish>
+OrderedMap<Record> records_from_json(Json document, const std::string& source, Finish finish) {
+    if (!document.is_object()) {
+        throw TypeError(source + " must hold a JSON object, not " +
+                        std::string(document.type_name()));
+    }
+    OrderedMap<Record> records;
+    for (auto& [name, value] : document.template get_ref<Json::object_t&>()) {
+        Record record(name);
+        record.replace_fields(std::move(value));
+        finish(record);
+        records.insert_or_assign(name, std::move(record));
+    }
+    return records;
+}
 
 }  // namespace vorn::runtime

@@ -46,20 +46,16 @@ PkgHarvestRecord::PkgHarvestRecord(const std::string& pkg_name) {
 }
 
 PkgHarvestMap PkgHarvestRecord::load(const std::string& json_path) {
-    Json document = utils::load_json_file(json_path);
-    if (!document.is_object()) {
-        throw runtime::TypeError(json_path + ": a collection result must be a JSON object, not " +
-                                 document.type_name());
-    }
-    PkgHarvestMap records;
-    for (auto& [name, value] : document.get_ref<Json::object_t&>()) {
-        PkgHarvestRecord record(name);
-        record.fields_.replace_all(std::move(value));
-        record.rebuild_symbols();
-        record.rebuild_python_map();
-        records.insert_or_assign(name, std::move(record));
-    }
-    return records;
+    return runtime::records_from_json<PkgHarvestRecord>(utils::load_json_file(json_path), json_path,
+                                                        [](PkgHarvestRecord& record) {
+                                                            record.rebuild_symbols();
+                                                            record.rebuild_python_map();
+                                                        });
+}
+
+void PkgHarvestRecord::replace_fields(Json object) {
+    fields_.replace_all(std::move(object));
+    for (TextIndex& index : indexes_) index.reset();
 }
 
 // Loaded symbol entries become records again, so that an entry lacking a member reads
@@ -199,12 +195,7 @@ void PkgHarvestRecord::add_symbols(Json elf_file, Json elf_symbol, Json require_
 }
 
 Json to_json(const PkgHarvestMap& records) {
-    Json document = Json::object();
-    auto& members = document.get_ref<Json::object_t&>();
-    members.reserve(records.size());
-    // The map's keys are distinct already; appending skips the object's linear key search.
-    for (const auto& [name, record] : records) members.emplace_back(name, record.to_json());
-    return document;
+    return runtime::records_to_json(records);
 }
 
 }  // namespace vorn::pkg_harvest_record

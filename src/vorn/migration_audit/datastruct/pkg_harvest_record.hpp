@@ -107,6 +107,8 @@ class PkgHarvestRecord {
     const Json& field(const std::string& name) const { return fields_.get(name); }
     // Replaces a field, or adds it after the others when it is new.
     void set_field(const std::string& name, Json value);
+    // Makes a JSON object's members the record's whole field set, as load does.
+    void replace_fields(Json object);
     // Direct access for in-place changes (the audit normalises version triples where
     // they are stored).
     Json& mutable_field(const std::string& name);
