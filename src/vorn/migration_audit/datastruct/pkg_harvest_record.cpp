@@ -108,7 +108,8 @@ void PkgHarvestRecord::add_first_value(const std::string& name, const std::strin
                                        const std::string& value) {
     Json& map = fields_.get(name);
     if (index_of(name)->contains(map, key)) return;
-    map[key] = value;
+    // The key is known to be new: append it rather than let the object search its keys.
+    map.get_ref<Json::object_t&>().emplace_back(key, value);
 }
 
 void PkgHarvestRecord::add_rpm_requires(const std::string& require_name,

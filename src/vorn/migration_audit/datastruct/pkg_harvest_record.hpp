@@ -14,6 +14,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "vorn/migration_audit/datastruct/linkname_record.hpp"
@@ -110,7 +111,8 @@ class PkgHarvestRecord {
     // Makes a JSON object's members the record's whole field set, as load does.
     void replace_fields(Json object);
     // Direct access for in-place changes (the audit normalises version triples where
-    // they are stored).
+    // they are stored). The repeat test of the add operations forgets what it knew of the
+    // field at this call, so make the changes before the next add to the same field.
     Json& mutable_field(const std::string& name);
 
     // The record's JSON object: its fields, in order.
