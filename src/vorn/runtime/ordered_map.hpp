@@ -21,7 +21,7 @@ class OrderedMap {
 
     OrderedMap() = default;
     OrderedMap(const OrderedMap& other) : entries_(other.entries_) { reindex(); }
-    OrderedMap(OrderedMap&&) noexcept = default;
+    OrderedMap(OrderedMap&&) = default;
     OrderedMap& operator=(const OrderedMap& other) {
         if (this != &other) {
             entries_ = other.entries_;
@@ -29,7 +29,7 @@ class OrderedMap {
         }
         return *this;
     }
-    OrderedMap& operator=(OrderedMap&&) noexcept = default;
+    OrderedMap& operator=(OrderedMap&&) = default;
 
     std::size_t size() const { return entries_.size(); }
     bool empty() const { return entries_.empty(); }
