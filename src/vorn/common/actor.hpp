@@ -1,0 +1,5 @@
+#pragma once
+// The upgrade action library: the operations and constants that the upgrade stages share.
+// One header per concern; include this one to have them all.
+#include "vorn/common/actor/command_execution.hpp"
+#include "vorn/common/actor/constants.hpp"
