@@ -3,3 +3,5 @@
 // One header per concern; include this one to have them all.
 #include "vorn/common/actor/command_execution.hpp"
 #include "vorn/common/actor/constants.hpp"
+#include "vorn/common/actor/prompts.hpp"
+#include "vorn/common/actor/stage_options.hpp"
