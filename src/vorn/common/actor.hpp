@@ -5,3 +5,5 @@
 #include "vorn/common/actor/constants.hpp"
 #include "vorn/common/actor/prompts.hpp"
 #include "vorn/common/actor/stage_options.hpp"
+#include "vorn/common/actor/stage_report.hpp"
+#include "vorn/common/actor/text_files.hpp"
