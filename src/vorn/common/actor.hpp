@@ -4,6 +4,7 @@
 #include "vorn/common/actor/command_execution.hpp"
 #include "vorn/common/actor/constants.hpp"
 #include "vorn/common/actor/prompts.hpp"
+#include "vorn/common/actor/single_instance.hpp"
 #include "vorn/common/actor/stage_options.hpp"
 #include "vorn/common/actor/stage_report.hpp"
 #include "vorn/common/actor/text_files.hpp"
