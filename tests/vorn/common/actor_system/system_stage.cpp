@@ -40,25 +40,24 @@ RecordingProgram::RecordingProgram(fs::path program, fs::path state_dir,
                                    const std::string& extra_script)
     : program_(std::move(program)), state_(std::move(state_dir) / program_.filename()) {
     fs::create_directories(state_);
-    const std::string state = state_.string();
-    // Each run appends its arguments, separated by the unit separator, as one line.
-    testkit::write_file(
-        program_,
-        "#!/bin/bash\n"
-        "state='" +
-            state +
-            "'\n"
-            "run=$(( $(cat \"$state/count\" 2>/dev/null || echo 0) + 1 ))\n"
-            "echo \"$run\" > \"$state/count\"\n"
-            "{ printf '%s' \"$0\"; printf '\\x1f%s' \"$@\"; printf '\\n'; } >> \"$state/calls\"\n"
-            "{\n" +
-            extra_script +
-            "\n} >> \"$state/notes\"\n"
-            "pick() { if [ -e \"$state/$1.$run\" ]; then echo \"$state/$1.$run\"; "
-            "else echo \"$state/$1.0\"; fi; }\n"
-            "out=$(pick out); [ -e \"$out\" ] && cat \"$out\"\n"
-            "status=$(pick status); [ -e \"$status\" ] && exit \"$(cat \"$status\")\"\n"
-            "exit 0\n");
+    // Each run appends its arguments, separated by the unit separator, as one line, then
+    // answers with the output and status set for its run number (or for run 0).
+    std::string script = R"SH(#!/bin/bash
+state='@STATE@'
+run=$(( $(cat "$state/count" 2>/dev/null || echo 0) + 1 ))
+echo "$run" > "$state/count"
+{ printf '%s' "$0"; printf '\x1f%s' "$@"; printf '\n'; } >> "$state/calls"
+{
+:
+@EXTRA@
+} >> "$state/notes"
+pick() { if [ -e "$state/$1.$run" ]; then echo "$state/$1.$run"; else echo "$state/$1.0"; fi; }
+out=$(pick out); [ -e "$out" ] && cat "$out"
+status=$(pick status); [ -e "$status" ] && exit "$(cat "$status")"
+exit 0
+)SH";
+    script = runtime::replace_all(script, "@STATE@", state_.string());
+    testkit::write_file(program_, runtime::replace_all(script, "@EXTRA@", extra_script));
     make_executable(program_);
 }
 
@@ -116,16 +115,18 @@ PrivateRpmDatabase::PrivateRpmDatabase(const std::vector<std::string>& nvrs) {
                                                  "\n%_topdir " + (root / "rpmbuild").string() +
                                                  "\n");
     ::setenv("HOME", root.c_str(), 1);
-    std::string specs;
+    // One spec whose subpackages are the test packages: a single rpmbuild run builds them all.
+    std::string spec =
+        "Name: vorn-test-packages\nVersion: 1\nRelease: 1\nSummary: test packages\nLicense: MIT\n"
+        "BuildArch: noarch\n%description\nTest packages.\n";
     for (const auto& nvr : nvrs) {
         const auto parts = runtime::rsplit(nvr, "-", 2);
-        const fs::path spec = root / (parts[0] + ".spec");
-        testkit::write_file(spec, "Name: " + parts[0] + "\nVersion: " + parts[1] +
-                                      "\nRelease: " + parts[2] +
-                                      "\nSummary: test package\nLicense: MIT\nBuildArch: noarch\n"
-                                      "%description\nA fileless package for the tests.\n%files\n");
-        specs += " '" + spec.string() + "'";
+        spec += "%package -n " + parts[0] + "\nVersion: " + parts[1] + "\nRelease: " + parts[2] +
+                "\nSummary: test package\n%description -n " + parts[0] +
+                "\nA fileless package.\n%files -n " + parts[0] + "\n";
     }
+    testkit::write_file(root / "packages.spec", spec);
+    const std::string specs = " '" + (root / "packages.spec").string() + "'";
     const std::string rpms = (root / "rpmbuild" / "RPMS" / "noarch").string();
     if (run_shell("rpmbuild --quiet -bb" + specs + " >/dev/null 2>&1") != 0 ||
         run_shell("rpm --initdb && rpm -i --nodeps '" + rpms + "'/*.rpm >/dev/null 2>&1") != 0)
@@ -134,6 +135,12 @@ PrivateRpmDatabase::PrivateRpmDatabase(const std::vector<std::string>& nvrs) {
 
 PrivateRpmDatabase::~PrivateRpmDatabase() {
     ::setenv("HOME", saved_home_.c_str(), 1);
+}
+
+void PrivateRpmDatabase::break_database() const {
+    testkit::write_file(home_ / "not-a-directory", "");
+    testkit::write_file(home_ / ".rpmmacros",
+                        "%_dbpath " + (home_ / "not-a-directory" / "db").string() + "\n");
 }
 
 std::vector<std::string> PrivateRpmDatabase::installed() const {

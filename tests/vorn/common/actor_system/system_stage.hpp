@@ -59,6 +59,8 @@ class PrivateRpmDatabase {
     ~PrivateRpmDatabase();
     // The installed packages as rpm -qa lists them, sorted.
     std::vector<std::string> installed() const;
+    // Points rpm at a database it cannot open, so that every query fails.
+    void break_database() const;
 
   private:
     testkit::TempDir home_;
