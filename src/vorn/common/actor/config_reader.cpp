@@ -11,6 +11,7 @@
 #include "vorn/common/actor/constants.hpp"
 #include "vorn/common/actor/ini_file.hpp"
 #include "vorn/common/actor/paths.hpp"
+#include "vorn/common/actor/unique_fd.hpp"
 #include "vorn/logger/logger.hpp"
 #include "vorn/runtime/errors.hpp"
 #include "vorn/runtime/text.hpp"
@@ -23,23 +24,8 @@ constexpr int kMaxExcludeDepth = 20;
 const std::array<std::string, 2> kCheckLevels = {"high_impact", "low_impact"};
 
 std::string read_whole_file(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) runtime::raise_os_error(errno, path);
-    std::string text;
-    char buffer[8192];
-    while (true) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            const int err = errno;
-            ::close(fd);
-            runtime::raise_os_error(err, path);
-        }
-        if (got == 0) break;
-        text.append(buffer, static_cast<std::size_t>(got));
-    }
-    ::close(fd);
-    return text;
+    const detail::UniqueFd file = detail::open_file(path, O_RDONLY);
+    return detail::read_all(file.get(), path);
 }
 
 // The non-blank entries of a ";"-separated list, each trimmed.

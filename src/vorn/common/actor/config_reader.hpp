@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "vorn/common/actor/ini_file.hpp"
+
 namespace vorn::actor {
 
 // The value of one option of one section; "" when the file cannot be read or the section

@@ -70,8 +70,4 @@ std::string parent_directory(std::string_view path) {
     return trimmed.empty() ? head : trimmed;
 }
 
-bool names_other_directory(std::string_view name) {
-    return name.find('/') != std::string_view::npos || name.find("..") != std::string_view::npos;
-}
-
 }  // namespace vorn::actor

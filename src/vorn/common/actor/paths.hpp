@@ -20,7 +20,4 @@ std::string first_component(std::string_view normalised);
 // Text up to the last "/", trailing "/" removed unless only "/" remain; "" without "/".
 std::string parent_directory(std::string_view path);
 
-// True when name could leave the directory it is joined to ("/" or "..").
-bool names_other_directory(std::string_view name);
-
 }  // namespace vorn::actor
