@@ -4,10 +4,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 #include "system_stage.hpp"
 #include "vorn/common/actor/constants.hpp"
+#include "vorn/runtime/errors.hpp"
 
 namespace vorn::actor {
 namespace {
@@ -141,6 +143,17 @@ TEST_F(ResidualPackages, SystemdRelease) {
     EXPECT_EQ(get_systemd_release(), "");
     EXPECT_EQ(log.at(Level::ERROR),
               std::vector<std::string>{"failed to get systemd release version"});
+}
+
+TEST_F(ResidualPackages, MissingPackageManagerReachesTheCaller) {
+    testkit::TempDir empty;
+    const std::string saved = std::getenv("PATH");
+    ::setenv("PATH", empty.str().c_str(), 1);
+    EXPECT_THROW(uninstall_rpm("alpha"), runtime::FileNotFoundError);
+    EXPECT_THROW(get_remaining_rpms("el7", false), runtime::FileNotFoundError);
+    EXPECT_THROW(get_systemd_release(), runtime::FileNotFoundError);
+    ::setenv("PATH", saved.c_str(), 1);
+    EXPECT_EQ(rpmdb.installed().size(), kPackages.size());
 }
 
 TEST(SelinuxTool, PresentOnlyAsAnExecutableFile) {
