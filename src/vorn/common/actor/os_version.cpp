@@ -1,5 +1,6 @@
 #include "vorn/common/actor/os_version.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <string_view>
 
@@ -20,12 +21,16 @@ bool is_digit(char c) {
     return std::isdigit(static_cast<unsigned char>(c)) != 0;
 }
 
-// The run of digits or of non-digits that starts at pos.
-std::string_view next_run(std::string_view text, std::size_t pos) {
-    const bool digits = is_digit(text[pos]);
-    std::size_t end = pos;
+// The leading run of digits, or of non-digits, of a non-empty text.
+std::string_view leading_run(std::string_view text) {
+    const bool digits = is_digit(text.front());
+    std::size_t end = 0;
     while (end < text.size() && is_digit(text[end]) == digits) ++end;
-    return text.substr(pos, end - pos);
+    return text.substr(0, end);
+}
+
+int sign_of(int comparison) {
+    return (comparison > 0) - (comparison < 0);
 }
 
 // Digits compare by their value, whatever their count, so that V2 comes before V10.
@@ -33,30 +38,22 @@ int compare_numbers(std::string_view a, std::string_view b) {
     a.remove_prefix(std::min(a.find_first_not_of('0'), a.size()));
     b.remove_prefix(std::min(b.find_first_not_of('0'), b.size()));
     if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
-    return a.compare(b) < 0 ? -1 : (a.compare(b) > 0 ? 1 : 0);
+    return sign_of(a.compare(b));
 }
 
 // Runs of digits compare as numbers, other runs as text; a token that is the beginning
 // of the other comes first.
 int compare_tokens(std::string_view a, std::string_view b) {
-    std::size_t i = 0;
-    std::size_t j = 0;
-    while (i < a.size() && j < b.size()) {
-        const auto run_a = next_run(a, i);
-        const auto run_b = next_run(b, j);
-        int order;
-        if (is_digit(run_a.front()) && is_digit(run_b.front())) {
-            order = compare_numbers(run_a, run_b);
-        } else {
-            order = run_a.compare(run_b) < 0 ? -1 : (run_a.compare(run_b) > 0 ? 1 : 0);
-        }
+    while (!a.empty() && !b.empty()) {
+        const auto run_a = leading_run(a);
+        const auto run_b = leading_run(b);
+        const bool numbers = is_digit(run_a.front()) && is_digit(run_b.front());
+        const int order = numbers ? compare_numbers(run_a, run_b) : sign_of(run_a.compare(run_b));
         if (order != 0) return order;
-        i += run_a.size();
-        j += run_b.size();
+        a.remove_prefix(run_a.size());
+        b.remove_prefix(run_b.size());
     }
-    if (i < a.size()) return 1;
-    if (j < b.size()) return -1;
-    return 0;
+    return sign_of(static_cast<int>(a.size()) - static_cast<int>(b.size()));
 }
 
 }  // namespace

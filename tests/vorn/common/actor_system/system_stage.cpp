@@ -115,7 +115,7 @@ PrivateRpmDatabase::PrivateRpmDatabase(const std::vector<std::string>& nvrs) {
                                                  "\n%_topdir " + (root / "rpmbuild").string() +
                                                  "\n");
     ::setenv("HOME", root.c_str(), 1);
-    // One spec whose subpackages are the test packages: a single rpmbuild run builds them all.
+    // One rpmbuild recipe whose subpackages are the test packages: a single rpmbuild run builds them all.
     std::string spec =
         "Name: vorn-test-packages\nVersion: 1\nRelease: 1\nSummary: test packages\nLicense: MIT\n"
         "BuildArch: noarch\n%description\nTest packages.\n";
