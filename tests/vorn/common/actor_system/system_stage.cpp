@@ -39,6 +39,9 @@ std::string output_of(const std::string& command_line) {
 RecordingProgram::RecordingProgram(fs::path program, fs::path state_dir,
                                    const std::string& extra_script)
     : program_(std::move(program)), state_(std::move(state_dir) / program_.filename()) {
+    // Stand-ins may sit at fixed program paths, which only the sandbox makes throwaway.
+    if (!testkit::in_sandbox())
+        throw std::runtime_error("refusing to place " + program_.string() + " outside the sandbox");
     fs::create_directories(state_);
     // Each run appends its arguments, separated by the unit separator, as one line, then
     // answers with the output and status set for its run number (or for run 0).
@@ -115,7 +118,8 @@ PrivateRpmDatabase::PrivateRpmDatabase(const std::vector<std::string>& nvrs) {
                                                  "\n%_topdir " + (root / "rpmbuild").string() +
                                                  "\n");
     ::setenv("HOME", root.c_str(), 1);
-    // One rpmbuild recipe whose subpackages are the test packages: a single rpmbuild run builds them all.
+    // One rpmbuild recipe whose subpackages are the test packages: a single rpmbuild run builds
+    // them all.
     std::string spec =
         "Name: vorn-test-packages\nVersion: 1\nRelease: 1\nSummary: test packages\nLicense: MIT\n"
         "BuildArch: noarch\n%description\nTest packages.\n";
