@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "testkit/testkit.hpp"
+#include "vorn/env_check/check_actor/kz_root_agent.hpp"
 #include "vorn/env_check/check_scheduler/import_all_actors.hpp"
 #include "vorn/env_check/check_scheduler/register.hpp"
 #include "vorn/runtime/errors.hpp"
@@ -132,6 +133,26 @@ TEST_F(Dispatcher, AFailedUnnecessaryAgentCountsAsNotPassedOnly) {
     EXPECT_EQ(report["pass"], 0);
     EXPECT_EQ(count(log.messages(), "actor Optional executed finished"), 1);
     EXPECT_EQ(count(log.messages(), "EnvTest failed"), 0);
+}
+
+TEST_F(Dispatcher, AScriptAgentWithoutItsScriptIsAFailedRecordOnly) {
+    TempDir scripts;
+    kz_root_agent::AgentAttributes attributes = kz_root_agent::KzRootAgent().attributes();
+    attributes.name = "KzMissingAgent";
+    const kz_root_agent::KzRootAgent missing(attributes, scripts.str(), "kz_test_missing_001.sh");
+    register_::register_func.register_(missing);
+    const Json report = MilieuAuditDispatcher(upgrade_node()).start();
+    const std::string path = (scripts / "kz_test_missing_001.sh").string();
+    EXPECT_TRUE(report["result"].get<bool>());
+    EXPECT_EQ(report["no_pass"], 1);
+    EXPECT_EQ(report["detail"][0].dump(),
+              Json({{"actor_name", "KzMissingAgent"},
+                    {"actor_description", "this is Norvane base test actor."},
+                    {"actor_priority", "unnecessary"},
+                    {"actor_result", false},
+                    {"actor_solution", "Add the test script: " + path},
+                    {"failed_reason", "The test case script does not exist: " + path}})
+                  .dump());
 }
 
 TEST_F(Dispatcher, AnAgentThatRaisesBecomesAFailedRecordAndTheNextOneRuns) {
