@@ -1,0 +1,174 @@
+#include "vorn/migration_audit/component/command/child_process.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include "vorn/runtime/errors.hpp"
+
+extern char** environ;
+
+namespace vorn::command::detail {
+
+void Fd::reset() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
+Pipe make_pipe() {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) runtime::raise_os_error(errno);
+    return {Fd(fds[0]), Fd(fds[1])};
+}
+
+namespace {
+
+// Spawn attributes and file actions, released when the object goes.
+class SpawnSetup {
+  public:
+    SpawnSetup() {
+        posix_spawnattr_init(&attr_);
+        posix_spawn_file_actions_init(&actions_);
+    }
+    ~SpawnSetup() {
+        posix_spawn_file_actions_destroy(&actions_);
+        posix_spawnattr_destroy(&attr_);
+    }
+    SpawnSetup(const SpawnSetup&) = delete;
+    SpawnSetup& operator=(const SpawnSetup&) = delete;
+    posix_spawnattr_t* attr() { return &attr_; }
+    posix_spawn_file_actions_t* actions() { return &actions_; }
+
+  private:
+    posix_spawnattr_t attr_;
+    posix_spawn_file_actions_t actions_;
+};
+
+std::mutex abandoned_mutex;
+std::vector<pid_t> abandoned_children;
+
+}  // namespace
+
+StartedChild start_child(const ChildSpec& spec) {
+    const auto& args = *spec.argv;
+    for (const auto& arg : args) {
+        if (arg.find('\0') != std::string::npos) throw runtime::ValueError("embedded null byte");
+    }
+    std::vector<char*> argv;
+    for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+
+    Pipe out = make_pipe();
+    Pipe err;
+    Fd devnull;
+    if (spec.discard_stderr) {
+        devnull = Fd(::open("/dev/null", O_WRONLY | O_CLOEXEC));
+        if (!devnull) runtime::raise_os_error(errno, "/dev/null");
+    } else {
+        err = make_pipe();
+    }
+    const int stderr_fd = spec.discard_stderr ? devnull.get() : err.write.get();
+
+    // A new session, default SIGPIPE and SIGXFSZ, an empty signal mask, and only the
+    // three standard streams passed on.
+    SpawnSetup setup;
+    sigset_t defaults, empty;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    sigaddset(&defaults, SIGXFSZ);
+    sigemptyset(&empty);
+    posix_spawnattr_setsigdefault(setup.attr(), &defaults);
+    posix_spawnattr_setsigmask(setup.attr(), &empty);
+    posix_spawnattr_setflags(setup.attr(),
+                             POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    if (spec.stdin_fd)
+        posix_spawn_file_actions_adddup2(setup.actions(), *spec.stdin_fd, STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(setup.actions(), out.write.get(), STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(setup.actions(), stderr_fd, STDERR_FILENO);
+    posix_spawn_file_actions_addclosefrom_np(setup.actions(), 3);
+
+    pid_t pid = -1;
+    const int rc =
+        ::posix_spawnp(&pid, argv[0], setup.actions(), setup.attr(), argv.data(), environ);
+    if (rc != 0) runtime::raise_os_error(rc, args[0]);
+    out.write.reset();
+    err.write.reset();
+    return {pid, std::move(out.read), std::move(err.read)};
+}
+
+WaitResult wait_child(StartedChild& child,
+                      std::optional<std::chrono::steady_clock::time_point> deadline) {
+    using clock = std::chrono::steady_clock;
+    WaitResult result;
+    const auto remaining_ms = [&]() -> int {
+        if (!deadline) return -1;
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - clock::now()).count();
+        return static_cast<int>(std::clamp<long long>(left, 0, 1 << 30));
+    };
+    char buffer[65536];
+    while (child.stdout_read || child.stderr_read) {
+        pollfd fds[2];
+        int count = 0;
+        if (child.stdout_read) fds[count++] = {child.stdout_read.get(), POLLIN, 0};
+        if (child.stderr_read) fds[count++] = {child.stderr_read.get(), POLLIN, 0};
+        const int timeout = remaining_ms();
+        if (deadline && timeout == 0) {
+            result.timed_out = true;
+            return result;
+        }
+        const int ready = ::poll(fds, count, timeout);
+        if (ready < 0) {
+            if (errno == EINTR) continue;
+            runtime::raise_os_error(errno);
+        }
+        if (ready == 0) continue;
+        for (int i = 0; i < count; ++i) {
+            if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+            Fd& source =
+                fds[i].fd == child.stdout_read.get() ? child.stdout_read : child.stderr_read;
+            std::string& sink = &source == &child.stdout_read ? result.out : result.err;
+            const ssize_t got = ::read(source.get(), buffer, sizeof buffer);
+            if (got > 0) {
+                sink.append(buffer, static_cast<size_t>(got));
+            } else if (got == 0 || errno != EINTR) {
+                source.reset();
+            }
+        }
+    }
+    while (true) {
+        const pid_t done = ::waitpid(child.pid, &result.status, deadline ? WNOHANG : 0);
+        if (done == child.pid) return result;
+        if (done < 0 && errno != EINTR) runtime::raise_os_error(errno);
+        if (deadline && clock::now() >= *deadline) {
+            result.timed_out = true;
+            return result;
+        }
+        if (deadline) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+void abandon(pid_t pid) {
+    std::lock_guard lock(abandoned_mutex);
+    abandoned_children.push_back(pid);
+}
+
+void reap_abandoned() {
+    std::lock_guard lock(abandoned_mutex);
+    std::erase_if(abandoned_children, [](pid_t pid) {
+        int status;
+        const pid_t done = ::waitpid(pid, &status, WNOHANG);
+        return done == pid || (done < 0 && errno == ECHILD);
+    });
+}
+
+}  // namespace vorn::command::detail
