@@ -1,0 +1,79 @@
+#pragma once
+// The one way into the SQLite files of the knowledge base and of the destination
+// repositories' metadata: a scope that checks the file exists and hands out a session on
+// the file's cached engine. Engines are cached per path text for the whole process.
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "vorn/runtime/sql_rows.hpp"
+
+namespace vorn::table_store_link {
+
+namespace sql = runtime::sql;
+
+// The handle through which sessions reach one SQLite file: one read-only connection,
+// opened at its first statement and usable from any thread.
+class Engine {
+  public:
+    explicit Engine(std::string path) : connection_(std::move(path)) {}
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    const std::string& path() const { return connection_.path(); }
+    sql::Connection& connection() { return connection_; }
+
+  private:
+    sql::Connection connection_;
+};
+
+// One scope's handle on an engine. Nothing is written through it, so closing it
+// neither flushes nor commits.
+class Session {
+  public:
+    explicit Session(std::shared_ptr<Engine> engine) : engine_(std::move(engine)) {}
+
+    Engine& engine() const { return *engine_; }
+
+    std::vector<sql::Row> all(const sql::Select& select) { return connection().all(select); }
+    std::optional<sql::Row> first(const sql::Select& select) { return connection().first(select); }
+    std::optional<sql::Row> one_or_none(const sql::Select& select) {
+        return connection().one_or_none(select);
+    }
+    std::int64_t count(const sql::Select& select) { return connection().count(select); }
+
+  private:
+    sql::Connection& connection() const { return engine_->connection(); }
+    std::shared_ptr<Engine> engine_;
+};
+
+class TableStoreLink {
+  public:
+    // Keeps the path; opens and checks nothing.
+    explicit TableStoreLink(std::string db_path) : db_path_(std::move(db_path)) {}
+    // Leaving the scope closes the session; the engine stays cached.
+    ~TableStoreLink() { exit(); }
+    TableStoreLink(const TableStoreLink&) = delete;
+    TableStoreLink& operator=(const TableStoreLink&) = delete;
+
+    // Raises BaseCustomException "file <path> not exists" when nothing is at the path
+    // (checked on every entry); otherwise a new session on the path's engine.
+    Session& enter();
+    void exit() { conn_.reset(); }
+
+    const std::string& db_path() const { return db_path_; }
+
+    static bool has_table(Engine& engine, const std::string& table_name);
+    // Forgets and disposes of the path's engine; nothing when none is cached.
+    static void close(const std::string& db_path);
+    // Whether the cache holds an engine for this path text.
+    static bool is_cached(const std::string& db_path);
+
+  private:
+    std::string db_path_;
+    std::optional<Session> conn_;
+};
+
+}  // namespace vorn::table_store_link

@@ -1,0 +1,129 @@
+#include "vorn/migration_audit/database/db_connetors/table_store_link.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "testkit/testkit.hpp"
+#include "vorn/migration_audit/database/db_fixture.hpp"
+#include "vorn/migration_audit/tool/exception.hpp"
+
+namespace vorn::table_store_link {
+namespace {
+
+namespace sql = runtime::sql;
+
+const sql::Table& names_table() {
+    static const sql::Table table{"names", {{"id", sql::ColumnType::Integer, true}, {"name"}}};
+    return table;
+}
+
+class TableStoreLinkTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        db = (dir / "kb.sqlite").string();
+        testkit::make_db(db,
+                         "CREATE TABLE names (id INTEGER, name TEXT);"
+                         "INSERT INTO names VALUES (1, 'a'), (2, 'b'), (2, 'b2');");
+    }
+    void TearDown() override { TableStoreLink::close(db); }
+
+    testkit::TempDir dir;
+    std::string db;
+};
+
+TEST_F(TableStoreLinkTest, MissingFileFailsWithSystemErrorAndCachesNothing) {
+    const std::string missing = (dir / "absent.sqlite").string();
+    TableStoreLink link(missing);
+    try {
+        link.enter();
+        FAIL() << "entry should fail";
+    } catch (const BaseCustomException& error) {
+        EXPECT_EQ(std::string(error.what()), "file " + missing + " not exists");
+    }
+    EXPECT_FALSE(TableStoreLink::is_cached(missing));
+}
+
+TEST_F(TableStoreLinkTest, OneEnginePerPathTextAndAFreshSessionPerScope) {
+    Engine* first_engine = nullptr;
+    {
+        TableStoreLink link(db);
+        first_engine = &link.enter().engine();
+        EXPECT_EQ(link.enter().all(sql::Select(names_table())).size(), 2u);  // ids 1, 2
+    }
+    {
+        TableStoreLink link(db);
+        EXPECT_EQ(&link.enter().engine(), first_engine);
+    }
+    // A relative spelling of the same file is another cache entry.
+    ASSERT_EQ(::chdir(dir.str().c_str()), 0);
+    TableStoreLink relative("kb.sqlite");
+    EXPECT_NE(&relative.enter().engine(), first_engine);
+    relative.exit();
+    TableStoreLink::close("kb.sqlite");
+    EXPECT_FALSE(TableStoreLink::is_cached("kb.sqlite"));
+    EXPECT_TRUE(TableStoreLink::is_cached(db));
+}
+
+TEST_F(TableStoreLinkTest, DeletedFileFailsOnEntryWhileItsEngineStaysCached) {
+    { TableStoreLink(db).enter(); }
+    std::filesystem::remove(db);
+    EXPECT_THROW(TableStoreLink(db).enter(), BaseCustomException);
+    EXPECT_TRUE(TableStoreLink::is_cached(db));
+    TableStoreLink::close(db);
+    TableStoreLink::close(db);  // a second close does nothing
+    EXPECT_FALSE(TableStoreLink::is_cached(db));
+}
+
+TEST_F(TableStoreLinkTest, DirectoryOrNonDatabasePassesEntryAndFailsAtFirstQuery) {
+    const std::string not_db = (dir / "notes.txt").string();
+    testkit::write_file(not_db, std::string(2048, 'x'));
+    for (const std::string& path : {dir.str(), not_db}) {
+        TableStoreLink link(path);
+        auto& session = link.enter();
+        EXPECT_THROW(session.all(sql::Select(names_table())), sql::DatabaseError) << path;
+        EXPECT_THROW(TableStoreLink::has_table(session.engine(), "names"), sql::DatabaseError);
+        link.exit();
+        TableStoreLink::close(path);
+    }
+}
+
+TEST_F(TableStoreLinkTest, HasTableAndErrorsInsideScopeLeaveTheEngineUsable) {
+    TableStoreLink link(db);
+    auto& session = link.enter();
+    EXPECT_TRUE(TableStoreLink::has_table(session.engine(), "names"));
+    EXPECT_FALSE(TableStoreLink::has_table(session.engine(), "provides"));
+    static const sql::Table absent{"provides", {{"name"}}};
+    EXPECT_THROW(session.all(sql::Select(absent)), sql::OperationalError);
+    link.exit();
+    EXPECT_EQ(TableStoreLink(db).enter().count(sql::Select(names_table())), 3);
+}
+
+TEST_F(TableStoreLinkTest, ReadsOnlyAndBindsEveryOperand) {
+    TableStoreLink link(db);
+    auto& session = link.enter();
+    EXPECT_THROW(session.engine().connection().rows("DELETE FROM names", {}), sql::DatabaseError);
+    sql::Select injected(names_table());
+    injected.equal("name", std::string("a' OR '1'='1"));
+    EXPECT_TRUE(session.all(injected).empty());
+    EXPECT_EQ(sql::select_sql(injected, true),
+              "SELECT \"id\", \"name\" FROM \"names\" WHERE \"name\" = ? LIMIT 1");
+    EXPECT_THROW(sql::Select(names_table()).equal("name; DROP TABLE names", 1),
+                 std::invalid_argument);
+    EXPECT_EQ(session.count(sql::Select(names_table())), 3);
+}
+
+TEST_F(TableStoreLinkTest, WholeRowsKeepOneRowPerKeyColumnsKeepEveryRow) {
+    TableStoreLink link(db);
+    auto& session = link.enter();
+    const auto whole = session.all(sql::Select(names_table()).equal("id", 2));
+    ASSERT_EQ(whole.size(), 1u);
+    EXPECT_EQ(std::get<std::string>(whole[0][1]), "b");  // the first row of the identity
+    EXPECT_EQ(session.all(sql::Select(names_table()).only({"name"}).equal("id", 2)).size(), 2u);
+    EXPECT_EQ(session.count(sql::Select(names_table()).equal("id", 2)), 2);
+    EXPECT_THROW(session.one_or_none(sql::Select(names_table()).equal("id", 2)),
+                 sql::MultipleResultsFound);
+    EXPECT_FALSE(session.one_or_none(sql::Select(names_table()).equal("id", 9)).has_value());
+}
+
+}  // namespace
+}  // namespace vorn::table_store_link
