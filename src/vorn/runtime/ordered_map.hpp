@@ -1,6 +1,6 @@
 #pragma once
 // A map that keeps its entries in the order of first insertion and finds a key in
-// constant time. Entries are never removed, and references to them stay valid while
+// constant time. Entries are only removed all at once (clear), and references to them stay valid while
 // more are added, so callers may keep a reference to one record while filling others.
 #include <cstddef>
 #include <deque>
@@ -69,6 +69,11 @@ class OrderedMap {
         if (Value* existing = find(key)) return *existing;
         positions_.emplace(key, entries_.size());
         return entries_.emplace_back(key, std::move(value)).second;
+    }
+
+    void clear() {
+        entries_.clear();
+        positions_.clear();
     }
 
     iterator begin() { return entries_.begin(); }

@@ -30,7 +30,7 @@ std::string provide_pieces(const ProvidePairs& pairs, bool exchange) {
 }
 
 template <typename Value>
-Json ordered_map_json(const runtime::InsertionOrderedMap<Value>& map) {
+Json ordered_map_json(const runtime::OrderedMap<Value>& map) {
     Json object = Json::object();
     for (const auto& [key, value] : map) {
         if constexpr (std::is_same_v<Value, std::string>) {

@@ -21,7 +21,7 @@
 #include <utility>
 #include <vector>
 
-#include "vorn/runtime/insertion_ordered_map.hpp"
+#include "vorn/runtime/ordered_map.hpp"
 #include "vorn/runtime/json_text.hpp"
 
 namespace vorn::audit_verdict_record {
@@ -313,10 +313,10 @@ class AuditVerdictRecord : public VerdictConstants {
     SrcToDestList src_to_dest_pkg;
     SrcToDestList src_to_kzpkgs_pkg;
     NameList dest_extra_install_pkg;
-    runtime::InsertionOrderedMap<std::string> src_delete_pkg_reason;
+    runtime::OrderedMap<std::string> src_delete_pkg_reason;
     // [source package name, destination package name]; the audit's mapping step appends.
     std::vector<std::pair<std::string, std::string>> dest_low_version_pkg;
-    runtime::InsertionOrderedMap<PackageInfo> dest_pkg_url;
+    runtime::OrderedMap<PackageInfo> dest_pkg_url;
 
   private:
     static void append_stripped(NameList& list, std::string_view name);
