@@ -1,0 +1,168 @@
+#include "vorn/migration_audit/component/command.hpp"
+
+#include <signal.h>
+
+#include <chrono>
+
+#include "vorn/migration_audit/component/command/child_process.hpp"
+#include "vorn/migration_audit/tool/logs.hpp"
+#include "vorn/runtime/errors.hpp"
+#include "vorn/runtime/text.hpp"
+
+namespace vorn::command {
+
+namespace {
+
+using logs::LOG;
+using Deadline = std::optional<std::chrono::steady_clock::time_point>;
+
+Deadline deadline_after(const std::optional<double>& timeout) {
+    if (!timeout) return std::nullopt;
+    return std::chrono::steady_clock::now() +
+           std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(*timeout));
+}
+
+// Output bytes become text: invalid UTF-8 is replaced rather than failing the whole
+// answer, and line ends are made uniform.
+std::string decode_output(const std::string& bytes) {
+    std::string text = runtime::to_valid_utf8(bytes);
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r') {
+            out += text[i];
+        } else if (i + 1 >= text.size() || text[i + 1] != '\n') {
+            out += '\n';
+        }
+    }
+    return out;
+}
+
+void log_stderr(const std::string& err_bytes) {
+    std::string text = decode_output(err_bytes);
+    std::erase(text, '\n');
+    std::erase(text, '\r');
+    LOG.error("command execute ERROR,Because:" + text);
+}
+
+// The kill sequence of a time-out: the child, then its whole process group.
+void stop_timed_out(pid_t pid) {
+    ::kill(pid, SIGKILL);
+    ::kill(pid, SIGTERM);
+    ::killpg(pid, SIGTERM);
+    detail::abandon(pid);
+}
+
+template <typename Failure>
+std::string handle_failure(const Failure& failure, bool raise_exception) {
+    LOG.error(std::string("Command error : ") + failure.what());
+    if (raise_exception) throw failure;
+    return {};
+}
+
+// Logs and rethrows (when asked) the very failure caught, keeping its type.
+std::string handle_current_failure(bool raise_exception) {
+    try {
+        throw;
+    } catch (const runtime::FileNotFoundError& e) {
+        return handle_failure(e, raise_exception);
+    } catch (const runtime::OSError& e) {
+        return handle_failure(e, raise_exception);
+    } catch (const runtime::ValueError& e) {
+        return handle_failure(e, raise_exception);
+    }
+}
+
+}  // namespace
+
+std::string Command::text_form(const Argv& cmd) { return runtime::list_repr(cmd); }
+
+std::string Command::text_form(const std::vector<Argv>& cmds) {
+    std::string out = "[";
+    for (size_t i = 0; i < cmds.size(); ++i) {
+        if (i) out += ", ";
+        out += text_form(cmds[i]);
+    }
+    return out + "]";
+}
+
+std::string Command::run_single_cmd(const Argv& cmd, const RunOptions& options) {
+    detail::reap_abandoned();
+    if (cmd.empty()) throw runtime::ValueError("empty argument list");
+    detail::StartedChild child;
+    try {
+        child = detail::start_child({.argv = &cmd});
+    } catch (...) {
+        return handle_current_failure(options.raise_exception);
+    }
+    detail::WaitResult result;
+    try {
+        result = detail::wait_child(child, deadline_after(options.timeout));
+    } catch (...) {
+        detail::abandon(child.pid);
+        return handle_current_failure(options.raise_exception);
+    }
+    if (result.timed_out) {
+        stop_timed_out(child.pid);
+        LOG.error("Command timeout : " + text_form(cmd));
+        if (options.raise_exception) throw runtime::TimeoutExpired("Command timeout : " + text_form(cmd));
+        return {};
+    }
+    if (!result.err.empty() && options.show_error) log_stderr(result.err);
+    return decode_output(result.out);
+}
+
+std::string Command::run_mult_cmd(const std::vector<Argv>& cmds, const RunOptions& options) {
+    detail::reap_abandoned();
+    for (const auto& cmd : cmds) {
+        if (cmd.empty()) throw runtime::ValueError("empty argument list");
+    }
+    if (cmds.empty()) {
+        return handle_failure(runtime::ValueError("no command to run"), options.raise_exception);
+    }
+    // The first stage reads from a pipe that is closed at once: it sees the end of input.
+    detail::Pipe first_input;
+    try {
+        first_input = detail::make_pipe();
+    } catch (...) {
+        return handle_current_failure(options.raise_exception);
+    }
+    first_input.write.reset();
+    detail::Fd previous_output = std::move(first_input.read);
+    detail::StartedChild last;
+    for (size_t i = 0; i < cmds.size(); ++i) {
+        const bool is_last = i + 1 == cmds.size();
+        try {
+            // Earlier stages' standard error is never read, so it goes nowhere rather
+            // than into a pipe that could fill and stall them.
+            auto child = detail::start_child(
+                {.argv = &cmds[i], .stdin_fd = previous_output.get(), .discard_stderr = !is_last});
+            previous_output.reset();
+            if (is_last) {
+                last = std::move(child);
+            } else {
+                detail::abandon(child.pid);
+                previous_output = std::move(child.stdout_read);
+            }
+        } catch (...) {
+            return handle_current_failure(options.raise_exception);
+        }
+    }
+    detail::WaitResult result;
+    try {
+        result = detail::wait_child(last, deadline_after(options.timeout));
+    } catch (...) {
+        detail::abandon(last.pid);
+        return handle_current_failure(options.raise_exception);
+    }
+    if (result.timed_out) {
+        stop_timed_out(last.pid);
+        LOG.error("Command timeout : " + text_form(cmds));
+        throw runtime::TimeoutExpired("Command timeout : " + text_form(cmds));
+    }
+    const bool failed = !WIFEXITED(result.status) || WEXITSTATUS(result.status) != 0;
+    if (failed && !result.err.empty() && options.show_error) log_stderr(result.err);
+    return decode_output(result.out);
+}
+
+}  // namespace vorn::command

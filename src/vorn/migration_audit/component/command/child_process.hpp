@@ -1,0 +1,78 @@
+#pragma once
+// One child process started without a shell, in a session of its own, with pipes for
+// its standard output and standard error.
+#include <sys/types.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vorn::command::detail {
+
+// A descriptor closed when the object goes.
+class Fd {
+public:
+    Fd() = default;
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() { reset(); }
+    Fd(Fd&& other) noexcept : fd_(other.release()) {}
+    Fd& operator=(Fd&& other) noexcept {
+        if (this != &other) {
+            reset();
+            fd_ = other.release();
+        }
+        return *this;
+    }
+    int get() const { return fd_; }
+    int release() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+    void reset();
+    explicit operator bool() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
+
+struct Pipe {
+    Fd read;
+    Fd write;
+};
+Pipe make_pipe();
+
+// Where the child's standard input comes from: the runner's own (no value) or a descriptor.
+struct ChildSpec {
+    const std::vector<std::string>* argv = nullptr;
+    std::optional<int> stdin_fd;
+    bool discard_stderr = false;
+};
+
+struct StartedChild {
+    pid_t pid = -1;
+    Fd stdout_read;
+    Fd stderr_read;  // not set when stderr is discarded
+};
+
+// Raises runtime::OSError (or FileNotFoundError) when the program cannot be executed and
+// runtime::ValueError for an argument holding a NUL byte.
+StartedChild start_child(const ChildSpec& spec);
+
+struct WaitResult {
+    bool timed_out = false;
+    int status = 0;
+    std::string out;
+    std::string err;
+};
+
+// Reads both streams together until they close, then waits for the exit, all within the
+// deadline (none: no limit). On a time-out the child is not waited for.
+WaitResult wait_child(StartedChild& child, std::optional<std::chrono::steady_clock::time_point> deadline);
+
+// Children the runner stopped waiting for are reaped later, so none stays a zombie.
+void abandon(pid_t pid);
+void reap_abandoned();
+
+}  // namespace vorn::command::detail

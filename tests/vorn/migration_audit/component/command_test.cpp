@@ -1,0 +1,150 @@
+#include "vorn/migration_audit/component/command.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "testkit/testkit.hpp"
+#include "vorn/runtime/errors.hpp"
+
+namespace vorn::command {
+namespace {
+
+using logger::Level;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::IsEmpty;
+using testing::StartsWith;
+
+TEST(CommandSingle, ReturnsStdoutWithUniformLineEnds) {
+    testkit::LogCapture logs;
+    EXPECT_EQ(Command::run_single_cmd({"printf", "a\\r\\nb\\rc\\n"}), "a\nb\nc\n");
+    EXPECT_EQ(Command::run_single_cmd({"sh", "-c", "echo out; exit 3"}), "out\n");
+    EXPECT_THAT(logs.messages(), IsEmpty());
+}
+
+TEST(CommandSingle, StandardErrorIsLoggedOnOneLineWhateverTheStatus) {
+    testkit::LogCapture logs;
+    EXPECT_EQ(Command::run_single_cmd({"sh", "-c", "echo ok; printf 'one\\ntwo\\n' >&2"}), "ok\n");
+    EXPECT_THAT(logs.at(Level::ERROR), ElementsAre("command execute ERROR,Because:onetwo"));
+    logs.clear();
+    Command::run_single_cmd({"sh", "-c", "printf '\\n\\r\\n' >&2"});
+    EXPECT_THAT(logs.at(Level::ERROR), ElementsAre("command execute ERROR,Because:"));
+    logs.clear();
+    Command::run_single_cmd({"sh", "-c", "echo bad >&2"}, {.show_error = false});
+    EXPECT_THAT(logs.messages(), IsEmpty());
+}
+
+TEST(CommandSingle, MissingProgramLogsAndReturnsEmptyOrRaises) {
+    testkit::LogCapture logs;
+    EXPECT_EQ(Command::run_single_cmd({"vorn-no-such-program"}), "");
+    ASSERT_EQ(logs.at(Level::ERROR).size(), 1u);
+    EXPECT_THAT(logs.at(Level::ERROR)[0], StartsWith("Command error : "));
+    logs.clear();
+    EXPECT_THROW(Command::run_single_cmd({"vorn-no-such-program"}, {.raise_exception = true}),
+                 runtime::FileNotFoundError);
+    EXPECT_EQ(logs.at(Level::ERROR).size(), 1u);
+    EXPECT_THROW(Command::run_single_cmd({"echo", std::string("a\0b", 3)}, {.raise_exception = true}),
+                 runtime::ValueError);
+}
+
+TEST(CommandSingle, EmptyArgumentListIsNotHandled) {
+    testkit::LogCapture logs;
+    EXPECT_THROW(Command::run_single_cmd({}), runtime::ValueError);
+    EXPECT_THAT(logs.messages(), IsEmpty());
+}
+
+bool process_alive(pid_t pid) { return ::kill(pid, 0) == 0; }
+
+TEST(CommandSingle, TimeoutKillsTheChildAndItsGroup) {
+    testkit::TempDir dir;
+    const std::string pid_file = (dir / "grandchild").string();
+    testkit::LogCapture logs;
+    const auto start = std::chrono::steady_clock::now();
+    const std::vector<std::string> cmd = {"sh", "-c", "sleep 30 & echo $! > " + pid_file + "; wait"};
+    EXPECT_EQ(Command::run_single_cmd(cmd, {.timeout = 0.5}), "");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_THAT(logs.at(Level::ERROR), ElementsAre("Command timeout : " + Command::text_form(cmd)));
+    const pid_t grandchild = std::stoi(testkit::read_file(pid_file));
+    for (int i = 0; i < 100 && process_alive(grandchild); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(process_alive(grandchild));
+    EXPECT_THROW(Command::run_single_cmd({"sleep", "5"}, {.timeout = 0.2, .raise_exception = true}),
+                 runtime::TimeoutExpired);
+}
+
+TEST(CommandSingle, WithoutTimeoutWaitsForTheProgram) {
+    EXPECT_EQ(Command::run_single_cmd({"sh", "-c", "sleep 0.3; echo done"}), "done\n");
+}
+
+TEST(CommandSingle, InvalidUtf8OutputIsKeptWithReplacements) {
+    testkit::LogCapture logs;
+    EXPECT_EQ(Command::run_single_cmd({"printf", "pkg\\377desc\\n"}), "pkg\xEF\xBF\xBD" "desc\n");
+    EXPECT_THAT(logs.messages(), IsEmpty());
+}
+
+TEST(CommandSingle, ChildLeadsASessionOfItsOwn) {
+    // Fields 1 and 6 of /proc/<pid>/stat are the process id and its session id.
+    const auto fields = runtime::split(Command::run_single_cmd({"sh", "-c", "cat /proc/$$/stat"}));
+    ASSERT_GE(fields.size(), 6u);
+    EXPECT_EQ(fields[0], fields[5]);
+    EXPECT_NE(fields[5], std::to_string(::getsid(0)));
+}
+
+TEST(CommandText, CommandsAreWrittenAsQuotedLists) {
+    EXPECT_EQ(Command::text_form(std::vector<std::vector<std::string>>{{"ldconfig", "-p"}, {"grep", "libz"}}),
+              "[['ldconfig', '-p'], ['grep', 'libz']]");
+    EXPECT_EQ(Command::text_form(std::vector<std::string>{"rpm", "-qa"}), "['rpm', '-qa']");
+}
+
+TEST(CommandPipeline, LastStageOutputAndStatusRules) {
+    testkit::LogCapture logs;
+    EXPECT_EQ(Command::run_mult_cmd({{"printf", "libz.so\\nlibc.so\\n"}, {"grep", "libz"}}), "libz.so\n");
+    EXPECT_EQ(Command::run_mult_cmd({{"printf", "a\\nb\\n"}, {"grep", "x"}}), "");
+    EXPECT_EQ(Command::run_mult_cmd({{"printf", "a b\\n"}, {"grep", "a"}, {"cut", "-d", " ", "-f2"}}), "b\n");
+    // Status 0 with standard error, and earlier stages' standard error: no line.
+    Command::run_mult_cmd({{"sh", "-c", "echo noise >&2; echo x"}, {"sh", "-c", "cat; echo warn >&2"}});
+    EXPECT_THAT(logs.messages(), IsEmpty());
+    Command::run_mult_cmd({{"echo", "x"}, {"sh", "-c", "echo broke >&2; exit 2"}});
+    EXPECT_THAT(logs.at(Level::ERROR), ElementsAre("command execute ERROR,Because:broke"));
+}
+
+TEST(CommandPipeline, StartFailureStopsAtTheFailingStage) {
+    testkit::TempDir dir;
+    const std::string marker = (dir / "third-ran").string();
+    testkit::LogCapture logs;
+    EXPECT_EQ(Command::run_mult_cmd({{"sleep", "0.1"}, {"vorn-no-such-program"}, {"touch", marker}}), "");
+    EXPECT_EQ(logs.at(Level::ERROR).size(), 1u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(std::filesystem::exists(marker));
+}
+
+TEST(CommandPipeline, EmptyCommandListIsOneErrorLine) {
+    testkit::LogCapture logs;
+    EXPECT_EQ(Command::run_mult_cmd({}), "");
+    ASSERT_EQ(logs.at(Level::ERROR).size(), 1u);
+    EXPECT_THAT(logs.at(Level::ERROR)[0], StartsWith("Command error : "));
+}
+
+TEST(CommandPipeline, TimeoutIsAlwaysRaised) {
+    testkit::LogCapture logs;
+    const std::vector<std::vector<std::string>> cmds = {{"echo", "x"}, {"sleep", "5"}};
+    EXPECT_THROW(Command::run_mult_cmd(cmds, {.timeout = 0.2}), runtime::TimeoutExpired);
+    EXPECT_THAT(logs.at(Level::ERROR), ElementsAre("Command timeout : [['echo', 'x'], ['sleep', '5']]"));
+}
+
+TEST(CommandPipeline, LargeOutputOnBothStreamsDoesNotStall) {
+    const std::string script = "head -c 300000 /dev/zero | tr '\\0' e >&2; head -c 300000 /dev/zero | tr '\\0' o";
+    testkit::LogCapture logs;
+    const std::string out = Command::run_single_cmd({"sh", "-c", script}, {.timeout = 20});
+    EXPECT_EQ(out.size(), 300000u);
+    ASSERT_EQ(logs.at(Level::ERROR).size(), 1u);
+    EXPECT_EQ(logs.at(Level::ERROR)[0].size(), std::string("command execute ERROR,Because:").size() + 300000);
+}
+
+}  // namespace
+}  // namespace vorn::command
