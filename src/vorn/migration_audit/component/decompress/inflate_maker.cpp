@@ -3,8 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -14,7 +12,7 @@
 #include "vorn/migration_audit/component/decompress/deflate_blob_inflater.hpp"
 #include "vorn/migration_audit/tool/configs.hpp"
 #include "vorn/migration_audit/tool/exception.hpp"
-#include "vorn/runtime/errors.hpp"
+#include "vorn/runtime/makedirs.hpp"
 
 namespace vorn::inflate_maker {
 
@@ -34,22 +32,6 @@ const std::pair<const char*, Maker> kSelection[] = {
     {".gz", make<deflate_blob_inflater::DeflateBlobInflater>},
 };
 
-// Missing parents get the default mode, the folder itself the system's directory mode.
-void make_folder(const std::string& folder) {
-    namespace fs = std::filesystem;
-    std::string trimmed = folder;
-    while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
-    const fs::path parent = fs::path(trimmed).parent_path();
-    if (!parent.empty() && !fs::exists(parent)) fs::create_directories(parent);
-    if (::mkdir(trimmed.c_str(), configs::DIR_MODE) != 0) {
-        const int err = errno;
-        struct stat existing {};
-        if (err == EEXIST && ::stat(trimmed.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode))
-            return;
-        runtime::raise_os_error(err, trimmed);
-    }
-}
-
 }  // namespace
 
 void InflateMaker::decompress(const std::string& src_file, const std::string& dest_folder) {
@@ -59,7 +41,7 @@ void InflateMaker::decompress(const std::string& src_file, const std::string& de
     if (::access(src_file.c_str(), R_OK) != 0) {
         throw BaseCustomException("Read " + src_file + " failed, permission denied");
     }
-    make_folder(dest_folder);
+    runtime::makedirs(dest_folder, configs::DIR_MODE, true);
     for (const auto& [suffix, maker] : kSelection) {
         if (src_file.ends_with(suffix)) {
             maker()->decompress(src_file, dest_folder);
