@@ -24,7 +24,9 @@ LogCapture::LogCapture() : handler_(std::make_shared<logger::MemoryHandler>()) {
     logger::log().add_handler(handler_);
 }
 
-LogCapture::~LogCapture() { logger::log().remove_handler(handler_); }
+LogCapture::~LogCapture() {
+    logger::log().remove_handler(handler_);
+}
 
 std::vector<std::string> LogCapture::at(logger::Level level) const {
     std::vector<std::string> out;

@@ -11,7 +11,7 @@ namespace vorn::testkit {
 
 // A fresh folder below /tmp, removed with its contents when the object goes.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -21,13 +21,13 @@ public:
     std::string str() const { return path_.string(); }
     std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
 // Captures what the process-wide logger receives while the object lives.
 class LogCapture {
-public:
+  public:
     LogCapture();
     ~LogCapture();
     std::vector<std::string> messages() const { return handler_->messages(); }
@@ -36,7 +36,7 @@ public:
     std::vector<std::string> at(logger::Level level) const;
     void clear() { handler_->clear(); }
 
-private:
+  private:
     std::shared_ptr<logger::MemoryHandler> handler_;
 };
 

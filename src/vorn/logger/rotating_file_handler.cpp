@@ -1,6 +1,7 @@
 #include "vorn/logger/rotating_file_handler.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,7 +15,8 @@ namespace vorn::logger {
 std::string format_time(std::chrono::system_clock::time_point time) {
     const auto since_epoch = time.time_since_epoch();
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since_epoch);
-    const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(since_epoch - seconds).count();
+    const auto millis =
+        std::chrono::duration_cast<std::chrono::milliseconds>(since_epoch - seconds).count();
     const std::time_t t = seconds.count();
     std::tm local{};
     localtime_r(&t, &local);
@@ -26,7 +28,10 @@ std::string format_time(std::chrono::system_clock::time_point time) {
 
 RotatingFileHandler::RotatingFileHandler(std::string path, std::int64_t max_bytes, int backup_count,
                                          Formatter formatter)
-    : path_(std::move(path)), max_bytes_(max_bytes), backup_count_(backup_count), formatter_(std::move(formatter)) {
+    : path_(std::move(path)),
+      max_bytes_(max_bytes),
+      backup_count_(backup_count),
+      formatter_(std::move(formatter)) {
     open();
 }
 
@@ -70,8 +75,12 @@ void RotatingFileHandler::emit(const Record& record) {
     std::lock_guard lock(mutex_);
     if (!stream_) open();
     if (max_bytes_ > 0) {
-        const long size = std::ftell(stream_);
-        if (size >= 0 && size + static_cast<std::int64_t>(line.size()) >= max_bytes_) rotate();
+        // An append stream's position says nothing before its first write: ask the file.
+        struct stat info {};
+        if (::fstat(::fileno(stream_), &info) == 0 &&
+            info.st_size + static_cast<std::int64_t>(line.size()) >= max_bytes_) {
+            rotate();
+        }
     }
     if (!stream_) return;
     std::fwrite(line.data(), 1, line.size(), stream_);

@@ -3,7 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/syscall.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +14,8 @@
 #include <thread>
 
 #include "vorn/runtime/errors.hpp"
+
+extern char** environ;
 
 namespace vorn::command::detail {
 
@@ -30,39 +32,26 @@ Pipe make_pipe() {
 
 namespace {
 
-// Closes every descriptor from 3 up except keep_fd, without allocating.
-void close_other_descriptors(int keep_fd) {
-    const auto close_span = [](unsigned first, unsigned last) {
-        if (first > last) return;
-        if (::syscall(SYS_close_range, first, last, 0) == 0) return;
-        for (unsigned fd = first; fd <= std::min(last, 65535u); ++fd) ::close(static_cast<int>(fd));
-    };
-    close_span(3, static_cast<unsigned>(keep_fd) - 1);
-    close_span(static_cast<unsigned>(keep_fd) + 1, ~0u);
-}
+// Spawn attributes and file actions, released when the object goes.
+class SpawnSetup {
+  public:
+    SpawnSetup() {
+        posix_spawnattr_init(&attr_);
+        posix_spawn_file_actions_init(&actions_);
+    }
+    ~SpawnSetup() {
+        posix_spawn_file_actions_destroy(&actions_);
+        posix_spawnattr_destroy(&attr_);
+    }
+    SpawnSetup(const SpawnSetup&) = delete;
+    SpawnSetup& operator=(const SpawnSetup&) = delete;
+    posix_spawnattr_t* attr() { return &attr_; }
+    posix_spawn_file_actions_t* actions() { return &actions_; }
 
-// Runs in the forked child: only async-signal-safe calls from here on.
-[[noreturn]] void exec_in_child(const ChildSpec& spec, char* const* argv, int stdout_fd, int stderr_fd,
-                                int error_fd) {
-    const auto fail = [error_fd]() {
-        const int err = errno;
-        [[maybe_unused]] auto written = ::write(error_fd, &err, sizeof err);
-        ::_exit(127);
-    };
-    ::setsid();
-    ::signal(SIGPIPE, SIG_DFL);
-    ::signal(SIGXFSZ, SIG_DFL);
-    sigset_t empty;
-    ::sigemptyset(&empty);
-    ::sigprocmask(SIG_SETMASK, &empty, nullptr);
-    if (spec.stdin_fd && ::dup2(*spec.stdin_fd, STDIN_FILENO) < 0) fail();
-    if (::dup2(stdout_fd, STDOUT_FILENO) < 0) fail();
-    if (::dup2(stderr_fd, STDERR_FILENO) < 0) fail();
-    // Every other descriptor is close-on-exec or closed here; error_fd closes at exec.
-    close_other_descriptors(error_fd);
-    ::execvp(argv[0], argv);
-    fail();
-}
+  private:
+    posix_spawnattr_t attr_;
+    posix_spawn_file_actions_t actions_;
+};
 
 std::mutex abandoned_mutex;
 std::vector<pid_t> abandoned_children;
@@ -87,36 +76,43 @@ StartedChild start_child(const ChildSpec& spec) {
     } else {
         err = make_pipe();
     }
-    Pipe exec_error = make_pipe();
     const int stderr_fd = spec.discard_stderr ? devnull.get() : err.write.get();
 
-    const pid_t pid = ::fork();
-    if (pid < 0) runtime::raise_os_error(errno);
-    if (pid == 0) exec_in_child(spec, argv.data(), out.write.get(), stderr_fd, exec_error.write.get());
+    // A new session, default SIGPIPE and SIGXFSZ, an empty signal mask, and only the
+    // three standard streams passed on.
+    SpawnSetup setup;
+    sigset_t defaults, empty;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    sigaddset(&defaults, SIGXFSZ);
+    sigemptyset(&empty);
+    posix_spawnattr_setsigdefault(setup.attr(), &defaults);
+    posix_spawnattr_setsigmask(setup.attr(), &empty);
+    posix_spawnattr_setflags(setup.attr(),
+                             POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    if (spec.stdin_fd)
+        posix_spawn_file_actions_adddup2(setup.actions(), *spec.stdin_fd, STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(setup.actions(), out.write.get(), STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(setup.actions(), stderr_fd, STDERR_FILENO);
+    posix_spawn_file_actions_addclosefrom_np(setup.actions(), 3);
 
-    exec_error.write.reset();
+    pid_t pid = -1;
+    const int rc =
+        ::posix_spawnp(&pid, argv[0], setup.actions(), setup.attr(), argv.data(), environ);
+    if (rc != 0) runtime::raise_os_error(rc, args[0]);
     out.write.reset();
     err.write.reset();
-    int child_errno = 0;
-    ssize_t n;
-    do {
-        n = ::read(exec_error.read.get(), &child_errno, sizeof child_errno);
-    } while (n < 0 && errno == EINTR);
-    if (n == sizeof child_errno) {
-        int status;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-        runtime::raise_os_error(child_errno, args[0]);
-    }
     return {pid, std::move(out.read), std::move(err.read)};
 }
 
-WaitResult wait_child(StartedChild& child, std::optional<std::chrono::steady_clock::time_point> deadline) {
+WaitResult wait_child(StartedChild& child,
+                      std::optional<std::chrono::steady_clock::time_point> deadline) {
     using clock = std::chrono::steady_clock;
     WaitResult result;
     const auto remaining_ms = [&]() -> int {
         if (!deadline) return -1;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - clock::now()).count();
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - clock::now()).count();
         return static_cast<int>(std::clamp<long long>(left, 0, 1 << 30));
     };
     char buffer[65536];
@@ -138,7 +134,8 @@ WaitResult wait_child(StartedChild& child, std::optional<std::chrono::steady_clo
         if (ready == 0) continue;
         for (int i = 0; i < count; ++i) {
             if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-            Fd& source = fds[i].fd == child.stdout_read.get() ? child.stdout_read : child.stderr_read;
+            Fd& source =
+                fds[i].fd == child.stdout_read.get() ? child.stdout_read : child.stderr_read;
             std::string& sink = &source == &child.stdout_read ? result.out : result.err;
             const ssize_t got = ::read(source.get(), buffer, sizeof buffer);
             if (got > 0) {

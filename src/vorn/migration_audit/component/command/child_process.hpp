@@ -12,7 +12,7 @@ namespace vorn::command::detail {
 
 // A descriptor closed when the object goes.
 class Fd {
-public:
+  public:
     Fd() = default;
     explicit Fd(int fd) : fd_(fd) {}
     ~Fd() { reset(); }
@@ -33,7 +33,7 @@ public:
     void reset();
     explicit operator bool() const { return fd_ >= 0; }
 
-private:
+  private:
     int fd_ = -1;
 };
 
@@ -69,7 +69,8 @@ struct WaitResult {
 
 // Reads both streams together until they close, then waits for the exit, all within the
 // deadline (none: no limit). On a time-out the child is not waited for.
-WaitResult wait_child(StartedChild& child, std::optional<std::chrono::steady_clock::time_point> deadline);
+WaitResult wait_child(StartedChild& child,
+                      std::optional<std::chrono::steady_clock::time_point> deadline);
 
 // Children the runner stopped waiting for are reaped later, so none stays a zombie.
 void abandon(pid_t pid);

@@ -1,0 +1,222 @@
+#include "vorn/migration_audit/migration_bundle_fetcher/migration_bundle_fetcher.hpp"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <set>
+
+#include "vorn/migration_audit/migration_bundle_fetcher/bundle_fetch_audit.hpp"
+#include "vorn/migration_audit/migration_bundle_fetcher/command.hpp"
+#include "vorn/migration_audit/migration_bundle_fetcher/constants.hpp"
+#include "vorn/migration_audit/migration_bundle_fetcher/utils.hpp"
+#include "vorn/migration_audit/tool/configs.hpp"
+#include "vorn/migration_audit/tool/logs.hpp"
+#include "vorn/runtime/errors.hpp"
+#include "vorn/runtime/text.hpp"
+
+namespace vorn::migration_bundle_fetcher {
+
+namespace fs = std::filesystem;
+using fetcher_command::Command;
+using logs::LOG;
+
+namespace {
+
+// An exclusive lock on a file, held while the object lives.
+class ExclusiveFileLock {
+  public:
+    explicit ExclusiveFileLock(const std::string& path) {
+        fs::create_directories(fs::path(path).parent_path());
+        fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd_ < 0) runtime::raise_os_error(errno, path);
+        locked_ = ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
+    }
+    ~ExclusiveFileLock() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    ExclusiveFileLock(const ExclusiveFileLock&) = delete;
+    ExclusiveFileLock& operator=(const ExclusiveFileLock&) = delete;
+    bool locked() const { return locked_; }
+
+  private:
+    int fd_ = -1;
+    bool locked_ = false;
+};
+
+// The part of a package file name before its first ".rpm".
+std::string name_before_rpm(const std::string& entry) {
+    return entry.substr(0, entry.find(".rpm"));
+}
+
+struct FileState {
+    std::uintmax_t size;
+    fs::file_time_type mtime;
+    bool operator==(const FileState&) const = default;
+};
+
+// The package files in the download directory, with what identifies their content.
+std::map<std::string, FileState> package_files(const std::string& download_dir) {
+    static const std::regex rpm_file(".*\\.rpm$");
+    std::map<std::string, FileState> files;
+    for (const auto& entry : fs::directory_iterator(download_dir)) {
+        const std::string name = entry.path().filename().string();
+        if (!entry.is_regular_file() || !std::regex_match(name, rpm_file)) continue;
+        files.emplace(name, FileState{entry.file_size(), entry.last_write_time()});
+    }
+    return files;
+}
+
+}  // namespace
+
+MigrationBundleFetcher::MigrationBundleFetcher(std::string check_result_path,
+                                               std::string database_dir, std::string repo_path,
+                                               std::string migration_bundle_fetcher_dir)
+    : check_result_path_(std::move(check_result_path)),
+      database_dir_(std::move(database_dir)),
+      repo_path_(std::move(repo_path)),
+      download_dir_(std::move(migration_bundle_fetcher_dir)),
+      _upgrade_repo_backup_dir(fetcher_constants::UPGRADE_REPO_BACKUP_DIR),
+      _repo_dir(fetcher_constants::REPO_DIR) {}
+
+bool MigrationBundleFetcher::pkg_download() {
+    // Two downloads at once would move each other's repository backup around.
+    const ExclusiveFileLock lock(fetcher_constants::DOWNLOAD_LOCK_FILE);
+    if (!lock.locked()) {
+        LOG.error("another package download is running");
+        return false;
+    }
+    return locked_pkg_download();
+}
+
+bool MigrationBundleFetcher::locked_pkg_download() {
+    const auto pkg_list = _get_download_pkg_list();
+    if (pkg_list.empty()) {
+        LOG.error("fail to get download pkg list");
+        return false;
+    }
+    bundle_fetch_audit::BundleFetchAudit space_check(pkg_list, database_dir_, download_dir_);
+    if (!space_check.check()) {
+        LOG.error("the disk capacity of the package download directory is not enough");
+        return false;
+    }
+    migration_source_setup::MigrationSourceSetup source_setup(repo_path_);
+    const bool downloaded = _pkg_download(pkg_list, source_setup);
+    if (!downloaded) LOG.error("fail to download pkg");
+    if (!source_setup.repo_post_config()) {
+        LOG.error("upgrade repo post config failed");
+        return false;
+    }
+    return downloaded;
+}
+
+bool MigrationBundleFetcher::_pkg_download(
+    const std::vector<std::string>& pkg_list,
+    migration_source_setup::MigrationSourceSetup& migration_source_setup_obj) {
+    if (fs::exists(fs::symlink_status(_upgrade_repo_backup_dir))) {
+        LOG.info("start to recover the original repo configuration");
+        // The copy goes first: a system repository file of the same name comes back
+        // from the backup and must not be deleted after it.
+        const std::string upgrade_repo_copy =
+            runtime::path_join(_repo_dir, runtime::basename(repo_path_));
+        if (fs::exists(fs::symlink_status(upgrade_repo_copy))) fs::remove(upgrade_repo_copy);
+        if (!fetcher_utils::mv_files(_upgrade_repo_backup_dir, _repo_dir)) return false;
+    } else {
+        fs::create_directories(_upgrade_repo_backup_dir);
+        fs::permissions(_upgrade_repo_backup_dir, static_cast<fs::perms>(configs::DIR_MODE));
+    }
+    LOG.info("start to install pkg of yum-utils");
+    if (Command::run_single_cmd({"yum", "install", "yum-utils", "-y"}, 500).first != 0) {
+        LOG.error("install yum-utils cmd execution failed");
+        return false;
+    }
+    if (!migration_source_setup_obj.repo_pre_config()) {
+        LOG.error("upgrade repo pre config failed");
+        return false;
+    }
+    LOG.info("start to download pkg");
+    std::vector<std::string> pkg_full_name_list;
+    for (const auto& entry : pkg_list) {
+        std::string name = name_before_rpm(entry);
+        if (!name.empty()) pkg_full_name_list.push_back(std::move(name));
+    }
+    // What the directory held before: a file left by an earlier run counts only when
+    // it has the size the repository metadata records for it.
+    const auto files_before = fs::is_directory(download_dir_) ? package_files(download_dir_)
+                                                              : std::map<std::string, FileState>{};
+    std::vector<std::string> failed_pkg_list;
+    if (!_do_pkg_download(0, static_cast<long>(pkg_full_name_list.size()) - 1, pkg_full_name_list,
+                          failed_pkg_list)) {
+        LOG.error("download upgrade pkg failed");
+        return false;
+    }
+    LOG.debug(runtime::list_repr(failed_pkg_list));
+
+    std::vector<std::string> primary_databases;
+    std::set<std::string> downloaded;
+    for (const auto& [file_name, state] : package_files(download_dir_)) {
+        const auto before = files_before.find(file_name);
+        if (before != files_before.end() && before->second == state) {
+            if (primary_databases.empty()) {
+                primary_databases =
+                    bundle_fetch_audit::BundleFetchAudit::find_primary_databases(database_dir_);
+            }
+            const double recorded_kib = bundle_fetch_audit::BundleFetchAudit::_search_pkg_size(
+                primary_databases, file_name);
+            if (recorded_kib == 0 ||
+                static_cast<std::uintmax_t>(recorded_kib * 1024) != state.size) {
+                LOG.info(file_name +
+                         " was left by an earlier download and does not match the repository");
+                continue;
+            }
+        }
+        downloaded.insert(name_before_rpm(file_name));
+    }
+    std::vector<std::string> missing;
+    for (const auto& name :
+         std::set<std::string>(pkg_full_name_list.begin(), pkg_full_name_list.end())) {
+        if (!downloaded.count(name)) missing.push_back(name);
+    }
+    if (!missing.empty()) {
+        LOG.info("The following packages were not downloaded: \n" +
+                 runtime::join(missing, "\xE3\x80\x81"));
+        if (missing.size() > kMissingPackageLimit) {
+            LOG.error("the number of packages that failed to download exceeds the upper limit");
+            return false;
+        }
+    }
+    LOG.info("download upgrade pkg success");
+    return true;
+}
+
+bool MigrationBundleFetcher::_do_pkg_download(long left_index, long right_index,
+                                              const std::vector<std::string>& pkg_name_list,
+                                              std::vector<std::string>& failed_pkg_list) {
+    if (left_index > right_index) return true;
+    std::vector<std::string> cmd = {"yumdownloader"};
+    cmd.insert(cmd.end(), pkg_name_list.begin() + left_index,
+               pkg_name_list.begin() + right_index + 1);
+    cmd.push_back("--destdir=" + download_dir_);
+    const auto [code, output] = Command::run_single_cmd(cmd);
+    if (code == 0) return true;
+    if (left_index == right_index) {
+        LOG.info(runtime::list_repr(cmd) + "> download failed: " + output);
+        failed_pkg_list.push_back(pkg_name_list[left_index]);
+        if (failed_pkg_list.size() >= kBisectionFailureLimit) {
+            LOG.error("the number of packages that failed to download exceeds the upper limit");
+            return false;
+        }
+        return true;
+    }
+    const long middle_index = (left_index + right_index) / 2;
+    const bool lower = _do_pkg_download(left_index, middle_index, pkg_name_list, failed_pkg_list);
+    const bool upper =
+        _do_pkg_download(middle_index + 1, right_index, pkg_name_list, failed_pkg_list);
+    return lower && upper;
+}
+
+}  // namespace vorn::migration_bundle_fetcher

@@ -1,0 +1,33 @@
+#pragma once
+// Points the package manager at the upgrade repository for the time of the download and
+// puts the system's own repository files back afterwards.
+#include <string>
+
+namespace vorn::migration_source_setup {
+
+class MigrationSourceSetup {
+  public:
+    explicit MigrationSourceSetup(std::string upgrade_repo_path);
+
+    // Moves the system's repository files to the backup directory, copies the upgrade
+    // repository file in and rebuilds the metadata cache.
+    bool repo_pre_config();
+    // Deletes the copy, moves the system's files back, removes the backup directory and
+    // rebuilds the cache.
+    bool repo_post_config();
+
+    bool _backup_repo();
+    bool _cp_upgrade_repo();
+    static bool _exec_yum_clean_and_makecache();
+
+    const std::string& upgrade_repo_path() const { return upgrade_repo_path_; }
+
+  private:
+    std::string upgrade_repo_copy_path() const;
+
+    std::string upgrade_repo_path_;
+    std::string _upgrade_repo_backup_dir;
+    std::string _repo_dir;
+};
+
+}  // namespace vorn::migration_source_setup

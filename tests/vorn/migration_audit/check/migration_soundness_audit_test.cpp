@@ -1,0 +1,166 @@
+#include "vorn/migration_audit/check/migration_soundness_audit.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "testkit/rpm_world.hpp"
+#include "testkit/testkit.hpp"
+#include "vorn/migration_audit/tool/exception.hpp"
+#include "vorn/migration_audit/tool/utils.hpp"
+#include "vorn/runtime/errors.hpp"
+
+namespace vorn::migration_soundness_audit {
+namespace {
+
+namespace fs = std::filesystem;
+using runtime::Json;
+using testing::ElementsAre;
+using testing::UnorderedElementsAreArray;
+
+const std::string kJobId = "0b0f6c2e-2f5a-11ee-9c1a-0242ac120002";
+
+std::string write_check_result(const testkit::TempDir& dir, const Json& content) {
+    const std::string path = (dir / "check_result.json").string();
+    utils::save_data_to_json_file(path, content);
+    return path;
+}
+
+Json item(const std::string& o, const std::string& c, const std::string& s, bool conclusion) {
+    return Json{
+        {"original", o}, {"check_upgrade", c}, {"system_upgrade", s}, {"conclusion", conclusion}};
+}
+
+std::vector<Json> items_of(const Json& list) {
+    return {list.begin(), list.end()};
+}
+
+TEST(CompareRecords, CountersAndSummary) {
+    IntegrityCheckResult result;
+    result.add_reserved_item("a-1-1.x86_64", true);
+    result.add_upgrade_item("a-1-1.x86_64", "a-2-1.x86_64.rpm", "", false);
+    result.add_extra_item("", "a-2-1.x86_64", "a-2-1.x86_64", true);
+    result.write_summary("job");
+    const Json json = result.to_json();
+    EXPECT_EQ(
+        runtime::dumps(json["summary"]),
+        R"({"reserved_diff_num": 0, "upgrade_diff_num": 1, "delete_diff_num": 0, "extra_diff_num": 0, )"
+        R"("ori_pkg_num": 1, "check_upgrade_pkg_num": 1, "system_upgrade_pkg_num": 1, "job_id": "job"})");
+    EXPECT_EQ(
+        runtime::dumps(json["compare"]["upgrade"][0]),
+        R"({"original": "a-1-1.x86_64", "check_upgrade": "a-2-1.x86_64", "system_upgrade": "", "conclusion": false})");
+    EXPECT_EQ(short_name("glibc-common-2.28-151.el8.x86_64"), "glibc-common");
+    EXPECT_EQ(short_name("foo-1.0"), "");
+}
+
+// An "upgraded" system in a private rpm database against a plan that reaches every kind
+// of comparison: kept, upgraded, extra installed and deleted packages, and the packages
+// that no planned fate accounted for.
+TEST(IntegrityCheck, ComparesTheUpgradedSystemWithThePlan) {
+    ASSERT_TRUE(testkit::in_sandbox());
+    testkit::TempDir dir;
+    testkit::PrivateRpmDb db;
+    std::vector<testkit::RpmSpec> installed;
+    for (const auto& [name, version] :
+         std::vector<std::pair<std::string, std::string>>{{"keep", "1.0"},
+                                                          {"gone", "2.0"},
+                                                          {"web", "2.0"},
+                                                          {"db", "1.5"},
+                                                          {"lib", "1.0"},
+                                                          {"stale", "1.0"},
+                                                          {"rel", "9"},
+                                                          {"stray", "1.0"}}) {
+        installed.push_back({.name = name, .version = version});
+    }
+    db.install(testkit::build_rpms(dir.path(), installed));
+
+    const Json plan = {
+        {"summary", {{"job_id", kJobId}}},
+        {"src_reserve_pkg", {"keep-1.0-1.noarch", "gone-1.0-1.noarch"}},
+        {"src_pre_delete_pkg", {"old-1.0-1.noarch"}},
+        {"src_post_delete_pkg", {" stale-1.0-1.noarch "}},
+        {"src_swap_pkg", {"swap-1.0-1.noarch", "rel-1.0-1.noarch", "lib-0.9-1.noarch"}},
+        {"src_to_dest_pkg",
+         {{{"src_pkg", "web-1.0-1.noarch"}, {"dest_pkg", {"web-2.0-1.noarch.rpm"}}},
+          {{"src_pkg", "db-1.0-1.noarch"}, {"dest_pkg", {"db-2.0-1.noarch.rpm"}}},
+          {{"src_pkg", "old-1.0-1.noarch"}, {"dest_pkg", {"old-2.0-1.noarch.rpm"}}},
+          {{"src_pkg", ""}, {"dest_pkg", {"x-1-1.noarch.rpm"}}}}},
+        {"dest_extra_install_pkg", {"lib-1.0-1.noarch.rpm", "missing-1.0-1.noarch.rpm"}},
+        {"src_to_kzpkgs_pkg", Json::array()},
+    };
+    testkit::LogCapture logs;
+    MigrationSoundnessAudit audit(write_check_result(dir, plan));
+    audit.run();
+
+    const std::string result_path =
+        "/opt/q7Norvane-upgrade/output/" + kJobId + "/integrity_check_result-" + kJobId + ".json";
+    EXPECT_EQ(audit.result_path(), result_path);
+    const Json result = utils::load_json_file(result_path);
+    const Json& compare = result["compare"];
+    EXPECT_THAT(items_of(compare["reserved"]),
+                ElementsAre(item("keep-1.0-1.noarch", "", "", true),
+                            item("gone-1.0-1.noarch", "", "", false)));
+    const auto upgrade = items_of(compare["upgrade"]);
+    ASSERT_EQ(upgrade.size(), 6u);
+    EXPECT_EQ(upgrade[0], item("web-1.0-1.noarch", "web-2.0-1.noarch", "web-2.0-1.noarch", true));
+    EXPECT_EQ(upgrade[1], item("db-1.0-1.noarch", "db-2.0-1.noarch", "", false));
+    // The first pass follows rpm -qa's order, which the database decides.
+    EXPECT_THAT(
+        std::vector<Json>(upgrade.begin() + 2, upgrade.begin() + 5),
+        UnorderedElementsAreArray({item("gone-1.0-1.noarch", "", "gone-2.0-1.noarch", false),
+                                   item("db-1.0-1.noarch", "", "db-1.5-1.noarch", false),
+                                   item("rel-1.0-1.noarch", "", "rel-9-1.noarch", false)}));
+    EXPECT_EQ(upgrade[5], item("lib-0.9-1.noarch", "", "lib-1.0-1.noarch", false));
+    EXPECT_THAT(items_of(compare["delete"]),
+                ElementsAre(item("old-1.0-1.noarch", "", "", true),
+                            item("stale-1.0-1.noarch", "", "stale-1.0-1.noarch", false)));
+    EXPECT_THAT(items_of(compare["extra"]),
+                ElementsAre(item("", "lib-1.0-1.noarch", "lib-1.0-1.noarch", true),
+                            item("", "missing-1.0-1.noarch", "", false),
+                            item("", "", "stray-1.0-1.noarch", false),
+                            item("swap-1.0-1.noarch", "", "", true)));
+    EXPECT_EQ(
+        runtime::dumps(result["summary"]),
+        R"({"reserved_diff_num": 1, "upgrade_diff_num": 5, "delete_diff_num": 1, "extra_diff_num": 2, )"
+        R"("ori_pkg_num": 9, "check_upgrade_pkg_num": 4, "system_upgrade_pkg_num": 7, "job_id": ")" +
+            kJobId + R"("})");
+    EXPECT_THAT(logs.at(logger::Level::INFO),
+                ElementsAre("check reserved packages ...", "check upgrade packages ...",
+                            "check extract install packages ...", "check delete packages ...",
+                            "check other packages ...", "results are saved " + result_path,
+                            "check finished!"));
+}
+
+TEST(IntegrityCheck, EmptyPlanAndMissingRunIdentifier) {
+    testkit::TempDir dir;
+    testkit::PrivateRpmDb db;
+    MigrationSoundnessAudit audit(write_check_result(dir, Json::object()));
+    audit.run();
+    EXPECT_EQ(audit.result_path(), "/opt/q7Norvane-upgrade/output/integrity_check_result-.json");
+    const Json result = utils::load_json_file(audit.result_path());
+    EXPECT_EQ(result["summary"]["job_id"], "");
+    EXPECT_EQ(result["compare"]["reserved"], Json::array());
+}
+
+TEST(IntegrityCheck, RunIdentifierThatIsNoUuidIsRefused) {
+    testkit::TempDir dir;
+    for (const std::string bad : {"../../etc", "a/b", "not-a-uuid"}) {
+        MigrationSoundnessAudit audit(write_check_result(dir, {{"summary", {{"job_id", bad}}}}));
+        EXPECT_THROW(audit.run(), BaseCustomException) << bad;
+    }
+    EXPECT_FALSE(fs::exists("/opt/q7Norvane-upgrade/output"));
+}
+
+TEST(IntegrityCheck, MalformedPlanEndsTheRunWithoutAResult) {
+    testkit::TempDir dir;
+    MigrationSoundnessAudit missing((dir / "none.json").string());
+    EXPECT_THROW(missing.run(), runtime::FileNotFoundError);
+    MigrationSoundnessAudit bad_entry(
+        write_check_result(dir, {{"src_to_dest_pkg", {"not an object"}}}));
+    EXPECT_ANY_THROW(bad_entry.run());
+    EXPECT_FALSE(fs::exists("/opt/q7Norvane-upgrade/output"));
+}
+
+}  // namespace
+}  // namespace vorn::migration_soundness_audit

@@ -1,0 +1,112 @@
+#include "vorn/migration_audit/tool/route_builder.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <regex>
+
+#include "testkit/testkit.hpp"
+#include "vorn/migration_audit/tool/configs.hpp"
+#include "vorn/migration_audit/tool/exception.hpp"
+#include "vorn/runtime/errors.hpp"
+
+namespace vorn::route_builder {
+namespace {
+
+namespace fs = std::filesystem;
+
+mode_t mode_of(const std::string& path) {
+    struct stat info {};
+    ::stat(path.c_str(), &info);
+    return info.st_mode & 07777;
+}
+
+TEST(TempFolder, CreatedInWorkDirWithOwnerOnlyModeAndRemovedAtExit) {
+    ASSERT_TRUE(testkit::in_sandbox());
+    const std::string path = RouteBuilder::data_dir();
+    EXPECT_EQ(&RouteBuilder::data_dir(), &RouteBuilder::data_dir_obj().path());
+    EXPECT_TRUE(std::regex_match(path, std::regex("/opt/q7Norvane-upgrade/_tmp_[a-z0-9_]+_")))
+        << path;
+    EXPECT_EQ(mode_of(path), 0700u);
+    testkit::write_file(fs::path(path) / "sub" / "file", "x");
+
+    // A forked child that exits normally leaves the parent's folder in place.
+    const pid_t child = ::fork();
+    if (child == 0) std::exit(fs::exists(path) ? 0 : 1);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(fs::exists(fs::path(path) / "sub" / "file"));
+
+    const auto folder = make_temp_folder();
+    const std::string second = folder->path();
+    EXPECT_NE(second, path);
+    EXPECT_TRUE(fs::is_directory(second));
+    const_cast<std::unique_ptr<TemporaryFolder>&>(folder).reset();
+    EXPECT_FALSE(fs::exists(second));
+}
+
+// Run by the test below in a process of its own: reports its folder, then exits.
+TEST(TempFolderChild, ReportFolder) {
+    const char* report = std::getenv("VORN_REPORT_TMP");
+    if (!report) GTEST_SKIP() << "only run as a child process";
+    testkit::write_file(report, RouteBuilder::data_dir());
+}
+
+TEST(TempFolder, EachProcessHasItsOwnFolderRemovedAtExit) {
+    testkit::TempDir dir;
+    std::vector<std::string> folders;
+    for (int i = 0; i < 2; ++i) {
+        const std::string report = (dir / std::to_string(i)).string();
+        const std::string command = "VORN_REPORT_TMP=" + report +
+                                    " /proc/" + std::to_string(::getpid()) +
+                                    "/exe --gtest_filter=TempFolderChild.ReportFolder >/dev/null";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        folders.push_back(testkit::read_file(report));
+        EXPECT_FALSE(fs::exists(folders.back())) << folders.back();
+    }
+    EXPECT_NE(folders[0], folders[1]);
+}
+
+TEST(TempFolder, ExistingWorkDirIsLeftAlone) {
+    fs::create_directories(configs::WORK_DIR);
+    ::chmod(configs::WORK_DIR.c_str(), 0711);
+    const auto folder = make_temp_folder();
+    EXPECT_EQ(mode_of(configs::WORK_DIR), 0711u);
+    EXPECT_EQ(fs::path(folder->path()).parent_path(), configs::WORK_DIR);
+}
+
+TEST(TempFolder, FileInPlaceOfWorkDirIsReportedWithItsCause) {
+    fs::create_directories(fs::path(configs::WORK_DIR).parent_path());
+    testkit::write_file(configs::WORK_DIR, "not a folder");
+    try {
+        make_temp_folder();
+        FAIL() << "expected BaseCustomException";
+    } catch (const BaseCustomException& e) {
+        ASSERT_TRUE(e.cause());
+        EXPECT_THROW(std::rethrow_exception(e.cause()), runtime::OSError);
+    }
+}
+
+TEST(ComposeHtmlPath, BuildsTimestampedFolderBelowOutputDir) {
+    const std::string path = RouteBuilder::compose_html_path("report", "check");
+    const std::regex layout(R"(/opt/q7Norvane-upgrade/output/check/report-\d{14}/report\.html)");
+    EXPECT_TRUE(std::regex_match(path, layout)) << path;
+    EXPECT_TRUE(fs::is_directory(fs::path(path).parent_path()));
+    EXPECT_FALSE(fs::exists(path));
+
+    const std::string batch = RouteBuilder::compose_html_path("r", "check", "", "20240101");
+    EXPECT_TRUE(std::regex_match(
+        batch, std::regex(R"(/opt/q7Norvane-upgrade/output/check/20240101/r-\d{14}/r)")))
+        << batch;
+    const std::string again = RouteBuilder::compose_html_path("r", "check", "", "20240101");
+    EXPECT_EQ(fs::path(again).parent_path().parent_path(),
+              fs::path(batch).parent_path().parent_path());
+}
+
+}  // namespace
+}  // namespace vorn::route_builder
