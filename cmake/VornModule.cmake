@@ -41,7 +41,10 @@ function(vorn_test label)
   endif()
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE vorn_${label} vorn_testkit GTest::gtest GTest::gmock ${T_USES})
-  set_property(TARGET ${T_NAME} PROPERTY CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/tests/sandbox)
-  gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${label} ENVIRONMENT "VORN_SOURCE_DIR=${PROJECT_SOURCE_DIR};VORN_BINARY_DIR=${PROJECT_BINARY_DIR};VORN_FIXTURES=${PROJECT_SOURCE_DIR}/../shared/fixtures")
+  # The test environment goes through env on the sandbox's command line: a list given as
+  # the ENVIRONMENT property of discovered tests would keep only its first variable.
+  set_property(TARGET ${T_NAME} PROPERTY CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/tests/sandbox env
+    VORN_SOURCE_DIR=${PROJECT_SOURCE_DIR} VORN_BINARY_DIR=${PROJECT_BINARY_DIR}
+    VORN_FIXTURES=${PROJECT_SOURCE_DIR}/../shared/fixtures)
+  gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${label})
 endfunction()

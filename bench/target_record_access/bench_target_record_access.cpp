@@ -56,9 +56,10 @@ void make_repository(const fs::path& work, int count) {
        "bench.spec "
        ">/dev/null 2>&1");
     fs::create_directories(work / "repo");
-    sh(work,
-       "i=0; while [ $i -lt " + std::to_string(count) +
-           " ]; do ln top/RPMS/noarch/bench-1.0-1.noarch.rpm repo/bench-$i.rpm; i=$((i+1)); done");
+    const fs::path rpm = work / "top" / "RPMS" / "noarch" / "bench-1.0-1.noarch.rpm";
+    for (int i = 0; i < count; ++i) {
+        fs::create_hard_link(rpm, work / "repo" / ("bench-" + std::to_string(i) + ".rpm"));
+    }
     sh(work / "repo", "createrepo_c -q --workers 4 . >/dev/null");
 }
 

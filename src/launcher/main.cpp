@@ -6,6 +6,7 @@
 #include "launcher/subcommand.hpp"
 #include "vorn/logger/logger.hpp"
 #include "vorn/migration_audit/tool/exception.hpp"
+#include "vorn/runtime/system_exit.hpp"
 
 namespace vorn::launcher {
 
@@ -47,6 +48,10 @@ int main(int argc, char** argv) {
     });
     try {
         app.parse(argc, argv);
+    } catch (const runtime::SystemExit& e) {
+        // An orderly exit asked for deep inside an operation: returning from main() runs
+        // the exit handlers and flushes buffered output.
+        return e.status();
     } catch (const CLI::ParseError& e) {
         return app.exit(e);
     } catch (const BaseCustomException& e) {

@@ -1,0 +1,49 @@
+// vorn env-check: runs the environment check for one node and prints its report.
+#include <iostream>
+#include <optional>
+#include <string>
+
+#include "launcher/subcommand.hpp"
+#include "vorn/env_check/check_scheduler/import_all_actors.hpp"
+#include "vorn/env_check/check_scheduler/milieu_audit_dispatcher.hpp"
+#include "vorn/runtime/json_text.hpp"
+
+namespace vorn::launcher {
+
+namespace {
+struct EnvCheckOptions {
+    std::optional<std::string> node_tag;
+    std::string task_type = "system_upgrade";
+    std::optional<std::string> actors_dir;
+};
+
+int run_env_check(const EnvCheckOptions& options) {
+    if (options.actors_dir) import_all_actors::set_actors_dir(*options.actors_dir);
+    runtime::Json node = runtime::Json::object();
+    if (options.node_tag) node["node_tag"] = *options.node_tag;
+    node["task_type"] = options.task_type;
+    milieu_audit_dispatcher::MilieuAuditDispatcher dispatcher(node);
+    const runtime::Json report = dispatcher.start();
+    std::cout << runtime::dumps(report, {.indent = 4, .ensure_ascii = false}) << '\n';
+    return report.at("result").get<bool>() ? 0 : 1;
+}
+
+void add_env_check(CLI::App& app, int& exit_status) {
+    auto options = std::make_shared<EnvCheckOptions>();
+    CLI::App* command = app.add_subcommand("env-check",
+                                           "Run the environment smoke tests and print the report "
+                                           "as JSON (exit 1 when a mandatory one failed)");
+    command->alias("envcheck");
+    command->add_option("--node-tag", options->node_tag, "Tag of the node to check");
+    command->add_option("--task-type", options->task_type, "Task the agents are chosen for")
+        ->capture_default_str();
+    command->add_option(
+        "--actors-dir", options->actors_dir,
+        "Folder of the agent modules (default: beside the environment-check modules)");
+    command->callback([options, &exit_status] { exit_status = run_env_check(*options); });
+}
+}  // namespace
+
+VORN_LAUNCHER_SUBCOMMAND(env_check, add_env_check);
+
+}  // namespace vorn::launcher
