@@ -72,9 +72,14 @@ std::vector<fs::path> build_rpms(const fs::path& workdir, const std::vector<RpmS
         built.push_back(top / "RPMS" / spec.arch / spec.file_name());
     }
     write_file(top / "list", list);
+    // Idle rpmbuild worker threads spin unless told to wait passively, which makes
+    // parallel builds many times slower.
     shell("cd '" + top.string() +
-          "' && xargs -P 8 -L 1 sh -c 'rpmbuild -bb --quiet --define \"_topdir " + top.string() +
-          "\" --define \"_sourcedir $1\" --define \"_build_id_links none\" \"$0\" >/dev/null' < "
+          "' && OMP_WAIT_POLICY=passive xargs -P 8 -L 1 sh -c 'rpmbuild -bb --quiet --define "
+          "\"_topdir " +
+          top.string() +
+          "\" --define \"_sourcedir $1\" --define \"_build_id_links none\" --define "
+          "\"_smp_build_nthreads 1\" \"$0\" >/dev/null' < "
           "list");
     for (const auto& path : built) {
         if (!fs::exists(path)) throw std::runtime_error("rpmbuild made no " + path.string());
