@@ -182,6 +182,19 @@ TEST_F(HandMadeDatabaseTest, IdentityFlagsAndCopies) {
     EXPECT_EQ(Op::collect_core_paths(1, db), (std::vector<std::string>{"/p", "/p"}));
 }
 
+TEST_F(HandMadeDatabaseTest, RequiresRowsDifferingOnlyInPreAreTwoRows) {
+    testkit::make_db(db,
+                     "CREATE TABLE requires (name TEXT, flags TEXT, epoch TEXT, version TEXT,"
+                     " release TEXT, pkgKey INTEGER, pre BOOLEAN DEFAULT FALSE);"
+                     "INSERT INTO requires VALUES ('r', NULL, NULL, NULL, NULL, 1, 'TRUE');"
+                     "INSERT INTO requires VALUES ('r', NULL, NULL, NULL, NULL, 1, 'FALSE');"
+                     "INSERT INTO requires VALUES ('r', NULL, NULL, NULL, NULL, 1, 'FALSE');");
+    const auto entries = Op::collect_requires(1, db);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].row.pre(), sql::Value(std::string("TRUE")));
+    EXPECT_EQ(entries[1].row.pre(), sql::Value(std::string("FALSE")));
+}
+
 TEST_F(HandMadeDatabaseTest, PackageFileNamesAndLocations) {
     testkit::make_db(
         db,

@@ -3,19 +3,7 @@
 namespace vorn::core_clashes {
 
 const runtime::sql::Table& CoreClashes::declaration() {
-    using runtime::sql::Column;
-    using runtime::sql::ColumnType;
-    static const runtime::sql::Table table{
-        "conflicts",
-        {
-            Column{"pkgKey", ColumnType::Integer, true},
-            Column{"name", ColumnType::Text, true},
-            Column{"flags", ColumnType::Text, true},
-            Column{"epoch", ColumnType::Text, true},
-            Column{"version", ColumnType::Text, true},
-            Column{"release", ColumnType::Text, true},
-        },
-    };
+    static const runtime::sql::Table table{"conflicts", dependency_columns::dependency_columns()};
     return table;
 }
 

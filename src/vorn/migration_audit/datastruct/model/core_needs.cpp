@@ -3,20 +3,12 @@
 namespace vorn::core_needs {
 
 const runtime::sql::Table& CoreNeeds::declaration() {
-    using runtime::sql::Column;
-    using runtime::sql::ColumnType;
-    static const runtime::sql::Table table{
-        "requires",
-        {
-            Column{"pkgKey", ColumnType::Integer, true},
-            Column{"name", ColumnType::Text, true},
-            Column{"flags", ColumnType::Text, true},
-            Column{"epoch", ColumnType::Text, true},
-            Column{"version", ColumnType::Text, true},
-            Column{"release", ColumnType::Text, true},
-            Column{"pre", ColumnType::Boolean, true, false, std::int64_t{0}},
-        },
-    };
+    static const runtime::sql::Table table = [] {
+        runtime::sql::Table declared{"requires", dependency_columns::dependency_columns()};
+        declared.columns.push_back(
+            {"pre", runtime::sql::ColumnType::Boolean, true, false, std::int64_t{0}});
+        return declared;
+    }();
     return table;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include "vorn/migration_audit/database/db_model/root_store_schema.hpp"
+#include "vorn/migration_audit/datastruct/model/dependency_columns.hpp"
 
 namespace vorn::core_needs {
 
@@ -11,12 +12,7 @@ using BaseModel = root_store_schema::DeclarativeBase<CoreNeeds>;
 // the key, so identical stored rows read as one.
 class CoreNeeds : public BaseModel {
     VORN_ROW_CLASS(CoreNeeds)
-    VORN_INTEGER_COLUMN(0, pkgKey)
-    VORN_TEXT_COLUMN(1, name)
-    VORN_TEXT_COLUMN(2, flags)
-    VORN_TEXT_COLUMN(3, epoch)
-    VORN_TEXT_COLUMN(4, version)
-    VORN_TEXT_COLUMN(5, release)
+    VORN_DEPENDENCY_COLUMNS
     VORN_VALUE_COLUMN(6, pre)
 };
 

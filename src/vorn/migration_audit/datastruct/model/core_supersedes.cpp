@@ -3,19 +3,7 @@
 namespace vorn::core_supersedes {
 
 const runtime::sql::Table& CoreSupersedes::declaration() {
-    using runtime::sql::Column;
-    using runtime::sql::ColumnType;
-    static const runtime::sql::Table table{
-        "obsoletes",
-        {
-            Column{"pkgKey", ColumnType::Integer, true},
-            Column{"name", ColumnType::Text, true},
-            Column{"flags", ColumnType::Text, true},
-            Column{"epoch", ColumnType::Text, true},
-            Column{"version", ColumnType::Text, true},
-            Column{"release", ColumnType::Text, true},
-        },
-    };
+    static const runtime::sql::Table table{"obsoletes", dependency_columns::dependency_columns()};
     return table;
 }
 
