@@ -28,18 +28,20 @@ std::vector<Row> with_operator_text(std::vector<Row> rows) {
 }
 
 // Indexes built once per database for questions that would scan a whole table per call.
-using FirstKeyByFileName = std::unordered_map<std::string, std::int64_t>;
+using RowByFileName = std::unordered_map<std::string, sql::Row>;
 using SizesByLocation = std::unordered_map<std::string, std::vector<sql::Value>>;
 using RowsByName = std::unordered_map<std::string, std::vector<sql::Row>>;
 
-const FirstKeyByFileName& first_key_by_file_name(table_store_link::Session& session) {
-    return *session.engine().memo<FirstKeyByFileName>("packages by file name", [&] {
-        FirstKeyByFileName index;
-        for (const auto& row :
-             session.all(CoreBundles::query().only({"pkgKey", "location_href"}))) {
-            const auto href = sql::as_text(row[1]);
-            const auto key = sql::as_integer(row[0]);
-            if (href && key) index.emplace(file_name_part(*href), *key);
+// Whole rows (one per package key) by the file name part of their location, the first
+// in stored order for each name.
+const RowByFileName& rows_by_file_name(table_store_link::Session& session) {
+    return *session.engine().memo<RowByFileName>("packages by file name", [&] {
+        RowByFileName index;
+        const auto location = CoreBundles::declaration().index_of("location_href");
+        for (auto& row : session.all(CoreBundles::query())) {
+            if (const auto href = sql::as_text(row[location])) {
+                index.emplace(file_name_part(*href), std::move(row));
+            }
         }
         return index;
     });
@@ -97,12 +99,10 @@ std::optional<CoreBundles> SqliteDatabaseOp::search_package_by_pkg_name(
     auto& session = link.enter();
     // Every package whose file name part equals pkg_name also matches LIKE "%pkg_name%",
     // so the first such package in stored order is the answer of that scan.
-    const auto& index = first_key_by_file_name(session);
+    const auto& index = rows_by_file_name(session);
     const auto found = index.find(pkg_name);
     if (found == index.end()) return std::nullopt;
-    auto row = session.first(CoreBundles::query().equal("pkgKey", found->second));
-    if (!row) return std::nullopt;
-    return CoreBundles::from_values(std::move(*row));
+    return CoreBundles::from_values(found->second);
 }
 
 std::optional<CoreBundles> SqliteDatabaseOp::search_software_info_by_pkg_key(

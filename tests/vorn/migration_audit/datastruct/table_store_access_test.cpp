@@ -208,6 +208,7 @@ TEST_F(HandMadeDatabaseTest, PackageFileNamesAndLocations) {
         "INSERT INTO packages VALUES (6, 'nosize', 'Packages/nosize.rpm', NULL);");
     // packages has only some columns: whole rows need every declared column.
     EXPECT_THROW(Op::search_package_by_pkg_name("a_b-1.rpm", db), sql::OperationalError);
+    EXPECT_THROW(Op::search_package_by_pkg_name("none.rpm", db), sql::OperationalError);
     EXPECT_EQ(Op::find_pkg_size_by_location_href(db, "axb-1.rpm"), 0.5);
     EXPECT_FALSE(Op::find_pkg_size_by_location_href(db, "a_b-1.rpm").has_value());
     EXPECT_THROW(Op::find_pkg_size_by_location_href(db, "dup.rpm"), sql::MultipleResultsFound);
