@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <regex>
 
-#include "repo_fixture.hpp"
+#include "testkit/repo_fixture.hpp"
 #include "testkit/testkit.hpp"
 #include "vorn/migration_audit/tool/exception.hpp"
 #include "vorn/migration_audit/tool/utils.hpp"

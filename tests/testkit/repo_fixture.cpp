@@ -1,4 +1,6 @@
-#include "repo_fixture.hpp"
+#include "testkit/repo_fixture.hpp"
+
+#include "testkit/rpm_world.hpp"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -51,22 +53,11 @@ void sh(const fs::path& dir, const std::string& line) {
 }
 
 std::vector<fs::path> build_rpms(const fs::path& dir, const std::vector<std::string>& names) {
-    std::vector<fs::path> rpms;
+    std::vector<testkit::RpmSpec> specs;
     for (const auto& name : names) {
-        testkit::write_file(dir / (name + ".spec"),
-                            "Name: " + name +
-                                "\nVersion: 1.0\nRelease: 1\nSummary: test package\n"
-                                "License: MIT\nBuildArch: noarch\n%description\n"
-                                "test package\n%install\nmkdir -p %{buildroot}/usr/share/" +
-                                name + "\necho " + name + " > %{buildroot}/usr/share/" + name +
-                                "/data\n%files\n/usr/share/" + name + "\n");
-        sh(dir,
-           "rpmbuild -bb --quiet --define \"_topdir $PWD/top\" --define '__os_install_post "
-           "%{nil}' " +
-               name + ".spec >/dev/null 2>&1");
-        rpms.push_back(dir / "top" / "RPMS" / "noarch" / (name + "-1.0-1.noarch.rpm"));
+        specs.push_back({.name = name, .files = {{"/usr/share/" + name + "/data", name + "\n"}}});
     }
-    return rpms;
+    return testkit::build_rpms(dir, specs);
 }
 
 std::vector<fs::path> shared_rpms(const std::vector<std::string>& names) {
