@@ -1,7 +1,5 @@
 #include "testkit/repo_fixture.hpp"
 
-#include "testkit/rpm_world.hpp"
-
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -53,11 +51,28 @@ void sh(const fs::path& dir, const std::string& line) {
 }
 
 std::vector<fs::path> build_rpms(const fs::path& dir, const std::vector<std::string>& names) {
-    std::vector<testkit::RpmSpec> specs;
+    // One spec whose subpackages are the named packages: a single rpmbuild run however
+    // many packages a test wants.
+    std::string spec =
+        "Name: vorn-fixture\nVersion: 1.0\nRelease: 1\nSummary: test packages\nLicense: MIT\n"
+        "BuildArch: noarch\n%description\ntest packages\n%install\n";
     for (const auto& name : names) {
-        specs.push_back({.name = name, .files = {{"/usr/share/" + name + "/data", name + "\n"}}});
+        spec += "mkdir -p %{buildroot}/usr/share/" + name + "\necho " + name +
+                " > %{buildroot}/usr/share/" + name + "/data\n";
     }
-    return testkit::build_rpms(dir, specs);
+    for (const auto& name : names) {
+        spec += "%package -n " + name + "\nSummary: test package " + name + "\n%description -n " +
+                name + "\ntest package\n%files -n " + name + "\n/usr/share/" + name + "\n";
+    }
+    testkit::write_file(dir / "fixture.spec", spec);
+    sh(dir,
+       "OMP_WAIT_POLICY=passive rpmbuild -bb --quiet --define \"_topdir $PWD/top\" --define "
+       "'__os_install_post "
+       "%{nil}' --define '_build_id_links none' fixture.spec >/dev/null 2>&1");
+    std::vector<fs::path> rpms;
+    for (const auto& name : names)
+        rpms.push_back(dir / "top" / "RPMS" / "noarch" / (name + "-1.0-1.noarch.rpm"));
+    return rpms;
 }
 
 std::vector<fs::path> shared_rpms(const std::vector<std::string>& names) {
@@ -69,10 +84,13 @@ std::vector<fs::path> shared_rpms(const std::vector<std::string>& names) {
     ::flock(lock, LOCK_EX);
     std::vector<fs::path> rpms;
     try {
+        std::vector<std::string> missing;
         for (const auto& name : names) {
             const fs::path rpm = dir / "top" / "RPMS" / "noarch" / (name + "-1.0-1.noarch.rpm");
-            rpms.push_back(fs::exists(rpm) ? rpm : build_rpms(dir, {name}).front());
+            if (!fs::exists(rpm)) missing.push_back(name);
+            rpms.push_back(rpm);
         }
+        if (!missing.empty()) build_rpms(dir, missing);
     } catch (...) {
         ::close(lock);
         throw;

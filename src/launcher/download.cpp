@@ -1,0 +1,48 @@
+// vorn download: fetches the destination packages an upgrade check selected.
+#include <memory>
+#include <string>
+
+#include "launcher/subcommand.hpp"
+#include "vorn/migration_audit/migration_bundle_fetcher/migration_bundle_fetcher.hpp"
+
+namespace vorn::launcher {
+
+namespace {
+struct DownloadArguments {
+    std::string check_result;
+    std::string database_dir;
+    std::string repo_file;
+    std::string download_dir;
+};
+
+void add_download(CLI::App& app, int& exit_status) {
+    auto arguments = std::make_shared<DownloadArguments>();
+    CLI::App* command = app.add_subcommand(
+        "download",
+        "Download the packages of an upgrade check's plan from the upgrade repository "
+        "(exit 1 when the download failed)");
+    command
+        ->add_option("check_result", arguments->check_result, "Path of check_result-<job_id>.json")
+        ->required();
+    command
+        ->add_option("database_dir", arguments->database_dir,
+                     "Folder holding the destination repositories' primary databases")
+        ->required();
+    command
+        ->add_option("repo_file", arguments->repo_file, "The upgrade repository file to switch to")
+        ->required()
+        ->check(CLI::ExistingFile);
+    command->add_option("download_dir", arguments->download_dir, "Where the packages go")
+        ->required();
+    command->callback([arguments, &exit_status] {
+        migration_bundle_fetcher::MigrationBundleFetcher fetcher(
+            arguments->check_result, arguments->database_dir, arguments->repo_file,
+            arguments->download_dir);
+        exit_status = fetcher.pkg_download() ? 0 : 1;
+    });
+}
+}  // namespace
+
+VORN_LAUNCHER_SUBCOMMAND(download, add_download);
+
+}  // namespace vorn::launcher

@@ -1,0 +1,66 @@
+#include "download_stand_ins.hpp"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+
+#include "vorn/runtime/text.hpp"
+
+namespace vorn::testing_support {
+
+namespace {
+void write_script(const std::filesystem::path& path, const std::string& body) {
+    testkit::write_file(path, "#!/bin/sh\n" + body);
+    ::chmod(path.c_str(), 0755);
+}
+}  // namespace
+
+DownloadStandIns::DownloadStandIns() : dir_(std::make_unique<testkit::TempDir>()) {
+    const std::string path = (*dir_ / "bin").string() + ":" + std::getenv("PATH");
+    ::setenv("PATH", path.c_str(), 1);
+    ::setenv("STAND_IN_DIR", dir_->str().c_str(), 1);
+    testkit::write_file(*dir_ / "runs", "");
+}
+
+DownloadStandIns DownloadStandIns::with_dnf() {
+    DownloadStandIns stand_ins;
+    const auto bin = *stand_ins.dir_ / "bin";
+    // "yum install yum-utils": the download tool is already there.
+    write_script(bin / "yum", R"(if [ "$1" = install ]; then exit 0; fi
+exec dnf -q --releasever=1 --setopt=skip_if_unavailable=False "$@"
+)");
+    write_script(bin / "yumdownloader", R"(echo "$*" >> "$STAND_IN_DIR/runs"
+exec dnf -q --releasever=1 download "$@"
+)");
+    return stand_ins;
+}
+
+DownloadStandIns DownloadStandIns::scripted(const std::vector<std::string>& failing_names,
+                                            const std::vector<std::string>& silent_names) {
+    DownloadStandIns stand_ins;
+    testkit::write_file(*stand_ins.dir_ / "failing", runtime::join(failing_names, "\n") + "\n");
+    testkit::write_file(*stand_ins.dir_ / "silent", runtime::join(silent_names, "\n") + "\n");
+    const auto bin = *stand_ins.dir_ / "bin";
+    write_script(bin / "yum", "exit 0\n");
+    write_script(bin / "yumdownloader", R"(echo "$*" >> "$STAND_IN_DIR/runs"
+dest=
+for arg in "$@"; do
+    case "$arg" in --destdir=*) dest=${arg#--destdir=} ;; esac
+done
+for arg in "$@"; do
+    case "$arg" in --destdir=*) continue ;; esac
+    if grep -qxF -e "$arg" "$STAND_IN_DIR/failing"; then echo "No package $arg available."; exit 1; fi
+done
+for arg in "$@"; do
+    case "$arg" in --destdir=*) continue ;; esac
+    grep -qxF -e "$arg" "$STAND_IN_DIR/silent" || echo "$arg" > "$dest/$arg.rpm"
+done
+)");
+    return stand_ins;
+}
+
+std::vector<std::string> DownloadStandIns::downloader_runs() const {
+    return runtime::splitlines(testkit::read_file(*dir_ / "runs"));
+}
+
+}  // namespace vorn::testing_support

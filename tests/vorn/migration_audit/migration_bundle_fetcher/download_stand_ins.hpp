@@ -1,0 +1,30 @@
+#pragma once
+// yum and yumdownloader do not exist on Debian: these stand-ins put small scripts first
+// on PATH that call Debian's dnf (against the sandbox's private cache), or, for the
+// limit tests, a yumdownloader that only pretends.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "testkit/testkit.hpp"
+
+namespace vorn::testing_support {
+
+class DownloadStandIns {
+  public:
+    // yum -> dnf; yumdownloader -> dnf download.
+    static DownloadStandIns with_dnf();
+    // yumdownloader exits 1 for any run naming a package listed in failing_names, and
+    // otherwise "downloads" every named package except those in silent_names (exit 0,
+    // no file): the limit tests steer the bisection and the missing count with them.
+    static DownloadStandIns scripted(const std::vector<std::string>& failing_names,
+                                     const std::vector<std::string>& silent_names);
+    // Every yumdownloader run, one line each.
+    std::vector<std::string> downloader_runs() const;
+
+  private:
+    DownloadStandIns();
+    std::unique_ptr<testkit::TempDir> dir_;
+};
+
+}  // namespace vorn::testing_support

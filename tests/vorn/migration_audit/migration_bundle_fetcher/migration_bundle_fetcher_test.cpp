@@ -1,0 +1,348 @@
+#include "vorn/migration_audit/migration_bundle_fetcher/migration_bundle_fetcher.hpp"
+
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <iomanip>
+#include <sstream>
+
+#include "download_stand_ins.hpp"
+#include "testkit/repo_fixture.hpp"
+#include "testkit/rpm_world.hpp"
+#include "testkit/testkit.hpp"
+#include "vorn/migration_audit/database/db_connetors/table_store_link.hpp"
+#include "vorn/migration_audit/migration_bundle_fetcher/bundle_fetch_audit.hpp"
+#include "vorn/migration_audit/migration_bundle_fetcher/constants.hpp"
+#include "vorn/migration_audit/tool/exception.hpp"
+#include "vorn/migration_audit/tool/utils.hpp"
+
+namespace vorn::migration_bundle_fetcher {
+namespace {
+
+namespace fs = std::filesystem;
+using fetcher_constants::REPO_DIR;
+using fetcher_constants::UPGRADE_REPO_BACKUP_DIR;
+using logger::Level;
+using runtime::Json;
+using testing::Contains;
+using testing::HasSubstr;
+using testing::IsEmpty;
+using testing::Not;
+
+std::vector<std::string> package_names(int count) {
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i) {
+        std::ostringstream name;
+        name << "dl-pkg-" << std::setw(3) << std::setfill('0') << i;
+        names.push_back(name.str());
+    }
+    return names;
+}
+
+std::string file_name(const std::string& name) {
+    return name + "-1.0-1.noarch.rpm";
+}
+
+// The check result, a download directory on a tmpfs of a chosen size, the metadata
+// databases, and the system's own repository file in the sandbox's /etc.
+class Download : public testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(testkit::in_sandbox());
+        fs::remove_all(REPO_DIR);
+        testkit::write_file(fs::path(REPO_DIR) / "system.repo", "[system]\nenabled=0\n");
+        fs::create_directories(database_dir);
+    }
+
+    void mount_download_dir(const std::string& size) {
+        fs::create_directories(download_dir);
+        ASSERT_EQ(
+            ::mount("vorn-download", download_dir.c_str(), "tmpfs", 0, ("size=" + size).c_str()),
+            0);
+    }
+
+    std::string write_check_result(const std::vector<std::string>& names) {
+        Json dest = Json::array();
+        for (const auto& name : names) dest.push_back(file_name(name));
+        const Json plan = {
+            {"src_to_dest_pkg", {{{"src_pkg", "old-1-1.noarch"}, {"dest_pkg", dest}}}}};
+        const std::string path = (dir / "check_result.json").string();
+        utils::save_data_to_json_file(path, plan);
+        return path;
+    }
+
+    // A createrepo_c repository of the packages, its primary database unpacked into
+    // database_dir, served on 127.0.0.1.
+    std::vector<fs::path> make_served_repo(const std::vector<std::string>& names) {
+        const auto rpms = repo_test::shared_rpms(names);
+        // Packages/ as in a distribution's repository: sizes are looked up there.
+        fs::create_directories(repo_dir / "Packages");
+        for (const auto& rpm : rpms) fs::copy_file(rpm, repo_dir / "Packages" / rpm.filename());
+        repo_test::sh(repo_dir, "createrepo_c -q . >/dev/null");
+        repo_test::sh(repo_dir, "bzip2 -dc repodata/*-primary.sqlite.bz2 > '" +
+                                    (fs::path(database_dir) / "primary.sqlite").string() + "'");
+        server = std::make_unique<repo_test::HttpServer>(repo_dir);
+        testkit::write_file(upgrade_repo, "[upgrade]\nname=upgrade\nbaseurl=" + server->url("") +
+                                              "\nenabled=1\ngpgcheck=0\n");
+        return rpms;
+    }
+
+    bool download(const std::string& check_result) {
+        MigrationBundleFetcher fetcher(check_result, database_dir, upgrade_repo, download_dir);
+        return fetcher.pkg_download();
+    }
+
+    void expect_repositories_restored() {
+        EXPECT_TRUE(fs::exists(fs::path(REPO_DIR) / "system.repo"));
+        EXPECT_FALSE(fs::exists(fs::path(REPO_DIR) / "upgrade.repo"));
+        EXPECT_FALSE(fs::exists(UPGRADE_REPO_BACKUP_DIR));
+    }
+
+    testkit::TempDir dir;
+    const fs::path repo_dir = dir / "repo";
+    const std::string database_dir = (dir / "db").string();
+    const std::string upgrade_repo = (dir / "conf" / "upgrade.repo").string();
+    const std::string download_dir = "/mnt/vorn-download";
+    std::unique_ptr<repo_test::HttpServer> server;
+};
+
+TEST_F(Download, TwoHundredPackagesFromALoopbackRepositoryInOneRun) {
+    const auto names = package_names(200);
+    make_served_repo(names);
+    mount_download_dir("6G");
+    auto stand_ins = testing_support::DownloadStandIns::with_dnf();
+    testkit::LogCapture logs;
+    ASSERT_TRUE(download(write_check_result(names)))
+        << testing::PrintToString(logs.at(Level::ERROR));
+    for (const auto& name : names)
+        EXPECT_TRUE(fs::exists(fs::path(download_dir) / file_name(name))) << name;
+    EXPECT_EQ(stand_ins.downloader_runs().size(), 1u);
+    EXPECT_THAT(logs.at(Level::INFO), Contains("download upgrade pkg success"));
+    EXPECT_THAT(logs.at(Level::ERROR), IsEmpty());
+    expect_repositories_restored();
+}
+
+TEST_F(Download, PackagesGoneFromTheRepositoryAreIsolatedByBisection) {
+    const auto names = package_names(40);
+    make_served_repo(names);
+    for (int i : {3, 17, 31}) fs::remove(repo_dir / "Packages" / file_name(names[i]));
+    mount_download_dir("6G");
+    auto stand_ins = testing_support::DownloadStandIns::with_dnf();
+    testkit::LogCapture logs;
+    ASSERT_TRUE(download(write_check_result(names)));
+    std::vector<std::string> failures;
+    for (const auto& line : logs.at(Level::INFO))
+        if (line.find("> download failed: ") != std::string::npos) failures.push_back(line);
+    ASSERT_EQ(failures.size(), 3u);
+    EXPECT_THAT(failures[0], testing::StartsWith("['yumdownloader', '" + names[3].substr(0) +
+                                                 "-1.0-1.noarch', "
+                                                 "'--destdir=" +
+                                                 download_dir + "']> download failed: "));
+    EXPECT_THAT(logs.at(Level::DEBUG),
+                Contains("['" + names[3] + "-1.0-1.noarch', '" + names[17] + "-1.0-1.noarch', '" +
+                         names[31] + "-1.0-1.noarch']"));
+    EXPECT_GT(stand_ins.downloader_runs().size(), 3u);
+    EXPECT_LE(stand_ins.downloader_runs().size(), 2u * names.size() - 1);
+    EXPECT_EQ(std::count(names.begin(), names.end(), names[0]), 1);
+    expect_repositories_restored();
+}
+
+struct LimitCase {
+    int failing;
+    int silent;
+    bool result;
+};
+
+class DownloadLimits : public Download, public testing::WithParamInterface<LimitCase> {};
+
+TEST_P(DownloadLimits, SingleFailuresAndMissingPackages) {
+    const auto [failing_count, silent_count, expected] = GetParam();
+    const auto names = package_names(80);
+    const std::vector<std::string> full(names.begin(), names.end());
+    std::vector<std::string> full_names;
+    for (const auto& name : names) full_names.push_back(name + "-1.0-1.noarch");
+    const std::vector<std::string> failing(full_names.begin(), full_names.begin() + failing_count);
+    const std::vector<std::string> silent(full_names.begin() + 40,
+                                          full_names.begin() + 40 + silent_count);
+    auto stand_ins = testing_support::DownloadStandIns::scripted(failing, silent);
+    testkit::write_file(upgrade_repo, "[upgrade]\n");
+    mount_download_dir("6G");
+    testkit::LogCapture logs;
+    EXPECT_EQ(download(write_check_result(names)), expected);
+    const auto errors = logs.at(Level::ERROR);
+    const auto limit_lines =
+        std::count(errors.begin(), errors.end(),
+                   "the number of packages that failed to download exceeds the upper limit");
+    if (failing_count >= 20) {
+        EXPECT_EQ(limit_lines, failing_count - 19);
+        EXPECT_THAT(errors, Contains("download upgrade pkg failed"));
+    } else if (failing_count + silent_count > 30) {
+        EXPECT_EQ(limit_lines, 1);
+    } else {
+        EXPECT_EQ(limit_lines, 0);
+    }
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), "fail to download pkg"), expected ? 0 : 1);
+    if (failing_count + silent_count > 0 && failing_count < 20) {
+        EXPECT_THAT(logs.at(Level::INFO),
+                    Contains(HasSubstr("The following packages were not downloaded: \n")));
+    }
+    expect_repositories_restored();
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, DownloadLimits,
+                         testing::Values(LimitCase{19, 0, true}, LimitCase{20, 0, false},
+                                         LimitCase{21, 0, false}, LimitCase{0, 30, true},
+                                         LimitCase{0, 31, false}, LimitCase{10, 20, true},
+                                         LimitCase{10, 21, false}));
+
+TEST_F(Download, EmptyPlanEndsBeforeAnythingIsTouched) {
+    testkit::LogCapture logs;
+    auto stand_ins = testing_support::DownloadStandIns::scripted({}, {});
+    utils::save_data_to_json_file((dir / "empty.json").string(), Json::object());
+    EXPECT_FALSE(download((dir / "empty.json").string()));
+    EXPECT_THAT(logs.at(Level::ERROR), testing::ElementsAre("fail to get download pkg list"));
+    EXPECT_FALSE(fs::exists(UPGRADE_REPO_BACKUP_DIR));
+    EXPECT_THAT(stand_ins.downloader_runs(), IsEmpty());
+
+    testkit::write_file(dir / "broken.json", "{not json");
+    EXPECT_ANY_THROW(download((dir / "broken.json").string()));
+}
+
+TEST_F(Download, PackageListComesFromThreeKeysOnce) {
+    const Json plan = {
+        {"dest_extra_install_pkg", {"a.rpm", "b.rpm"}},
+        {"src_to_dest_pkg",
+         {{{"src_pkg", "s1"}, {"dest_pkg", {"a.rpm", "c.rpm"}}},
+          {{"src_pkg", "s2"}, {"dest_pkg", {"c.rpm"}}},
+          {{"src_pkg", "s3"}, {"dest_pkg", Json::array()}},
+          {{"src_pkg", "s4"}}}},
+        {"dest_low_version_pkg", {{"src-name", "b.rpm"}, {"other", "d.rpm"}}},
+        {"src_to_kzpkgs_pkg", {{{"src_pkg", "k"}, {"dest_pkg", {"kz.rpm"}}}}},
+    };
+    utils::save_data_to_json_file((dir / "plan.json").string(), plan);
+    MigrationBundleFetcher fetcher((dir / "plan.json").string(), database_dir, upgrade_repo,
+                                   download_dir);
+    auto names = fetcher._get_download_pkg_list();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"a.rpm", "b.rpm", "c.rpm", "d.rpm"}));
+
+    testkit::LogCapture logs;
+    MigrationBundleFetcher missing((dir / "none.json").string(), database_dir, upgrade_repo,
+                                   download_dir);
+    EXPECT_THAT(missing._get_download_pkg_list(), IsEmpty());
+    EXPECT_THAT(logs.at(Level::ERROR),
+                testing::ElementsAre((dir / "none.json").string() + " is not exists"));
+}
+
+TEST_F(Download, SpaceCheckKeepsFiveGibibytesFree) {
+    const auto names = package_names(2);
+    make_served_repo(names);
+    const std::string primary = (fs::path(database_dir) / "primary.sqlite").string();
+    testkit::shell("sqlite3 '" + primary + "' \"update packages set size_package = 2048\"");
+    const std::vector<std::string> files = {file_name(names[0]), file_name(names[1])};
+    // 2 KiB + 2 KiB: exactly 5 GiB remain on a tmpfs of 5 GiB + 4 KiB.
+    mount_download_dir("5242884k");
+    testkit::LogCapture logs;
+    bundle_fetch_audit::BundleFetchAudit enough(files, database_dir, download_dir);
+    EXPECT_TRUE(enough.check());
+    EXPECT_THAT(logs.at(Level::INFO), Contains("all pkg total size is 4K"));
+    testkit::shell("sqlite3 '" + primary +
+                   "' \"update packages set size_package = 2049 where name = '" + names[0] + "'\"");
+    testkit::shell("sqlite3 '" + primary +
+                   "' \"update packages set size_package = 3072 where name = '" + names[1] + "'\"");
+    // The run caches what it read of a database; this one changed on disk.
+    table_store_link::TableStoreLink::close(primary);
+    bundle_fetch_audit::BundleFetchAudit one_kib_short(files, database_dir, download_dir);
+    EXPECT_FALSE(one_kib_short.check());
+    EXPECT_THAT(logs.at(Level::ERROR),
+                Contains("the capacity of " + download_dir + " is not enough"));
+    bundle_fetch_audit::BundleFetchAudit unknown({"nowhere-1-1.noarch.rpm"}, database_dir,
+                                                 download_dir);
+    EXPECT_EQ(unknown.all_pkg_capacity_statistics(), 0);
+    EXPECT_THAT(logs.at(Level::INFO),
+                Contains("can't find pkg of nowhere-1-1.noarch.rpm in database"));
+    bundle_fetch_audit::BundleFetchAudit no_databases(files, (dir / "absent").string(),
+                                                      download_dir);
+    EXPECT_THROW(no_databases.check(), BaseCustomException);
+}
+
+TEST_F(Download, SpaceCheckMeasuresTheNearestExistingFolder) {
+    fs::create_directories(dir / "a");
+    testkit::LogCapture logs;
+    bundle_fetch_audit::BundleFetchAudit check({}, database_dir, (dir / "a" / "b" / "c").string());
+    EXPECT_GT(check.pkg_download_dir_capacity_statistics(), 0);
+    const auto infos = logs.at(Level::INFO);
+    EXPECT_THAT(infos, Contains((dir / "a" / "b" / "c").string() + " is not exists"));
+    EXPECT_THAT(infos, Contains((dir / "a" / "b").string() + " is not exists"));
+    EXPECT_THAT(infos, Contains("df_cmd is: ['df', '-k', '" + (dir / "a").string() + "']"));
+}
+
+TEST_F(Download, StaleBackupIsRecoveredWithoutLosingASystemFileOfTheSameName) {
+    // An interrupted run left the system's files in the backup, one of them named like
+    // the upgrade repository file, and its copy of the upgrade file in REPO_DIR.
+    fs::remove_all(REPO_DIR);
+    testkit::write_file(fs::path(REPO_DIR) / "upgrade.repo", "[copied-upgrade]\n");
+    testkit::write_file(fs::path(UPGRADE_REPO_BACKUP_DIR) / "upgrade.repo", "[system-file]\n");
+    testkit::write_file(fs::path(UPGRADE_REPO_BACKUP_DIR) / "system.repo", "[system]\n");
+    testkit::write_file(upgrade_repo, "[upgrade]\n");
+    auto stand_ins = testing_support::DownloadStandIns::scripted({}, {});
+    mount_download_dir("6G");
+    testkit::LogCapture logs;
+    EXPECT_TRUE(download(write_check_result(package_names(3))));
+    EXPECT_THAT(logs.at(Level::INFO), Contains("start to recover the original repo configuration"));
+    EXPECT_EQ(testkit::read_file(fs::path(REPO_DIR) / "upgrade.repo"), "[system-file]\n");
+    EXPECT_TRUE(fs::exists(fs::path(REPO_DIR) / "system.repo"));
+    EXPECT_FALSE(fs::exists(UPGRADE_REPO_BACKUP_DIR));
+}
+
+TEST_F(Download, ASecondDownloadWaitsForNoOneAndFails) {
+    fs::create_directories(fs::path(fetcher_constants::DOWNLOAD_LOCK_FILE).parent_path());
+    const int fd =
+        ::open(fetcher_constants::DOWNLOAD_LOCK_FILE.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    // A lock held by another process: a child holds it while the download starts.
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+        ::flock(fd, LOCK_EX);
+        ::sleep(30);
+        ::_exit(0);
+    }
+    ::close(fd);
+    for (int i = 0; i < 100; ++i) {
+        const int probe = ::open(fetcher_constants::DOWNLOAD_LOCK_FILE.c_str(), O_RDWR | O_CLOEXEC);
+        const bool busy = ::flock(probe, LOCK_EX | LOCK_NB) != 0;
+        ::close(probe);
+        if (busy) break;
+        ::usleep(20000);
+    }
+    testkit::LogCapture logs;
+    EXPECT_FALSE(download(write_check_result(package_names(1))));
+    EXPECT_THAT(logs.at(Level::ERROR), testing::ElementsAre("another package download is running"));
+    EXPECT_FALSE(fs::exists(UPGRADE_REPO_BACKUP_DIR));
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+}
+
+TEST_F(Download, LeftoverFileCountsOnlyWhenItMatchesTheRepository) {
+    const auto names = package_names(2);
+    const auto rpms = make_served_repo(names);
+    mount_download_dir("6G");
+    // One leftover is a stale scrap, the other a true copy of the package; the
+    // downloader fetches neither this time.
+    testkit::write_file(fs::path(download_dir) / file_name(names[0]), "scrap");
+    fs::copy_file(rpms[1], fs::path(download_dir) / file_name(names[1]));
+    auto stand_ins = testing_support::DownloadStandIns::scripted(
+        {}, {names[0] + "-1.0-1.noarch", names[1] + "-1.0-1.noarch"});
+    testkit::LogCapture logs;
+    EXPECT_TRUE(download(write_check_result(names)));
+    EXPECT_THAT(logs.at(Level::INFO), Contains("The following packages were not downloaded: \n" +
+                                               names[0] + "-1.0-1.noarch"));
+}
+
+}  // namespace
+}  // namespace vorn::migration_bundle_fetcher
