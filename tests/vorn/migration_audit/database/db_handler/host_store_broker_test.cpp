@@ -1,4 +1,4 @@
-// The query facade and its registry over the installed sample knowledge base: the file
+// The query facade over the installed sample knowledge base: the file
 // scheme and its verification, the package lookups and the difference lookups.
 #include "vorn/migration_audit/database/db_handler/host_store_broker.hpp"
 
@@ -6,7 +6,7 @@
 
 #include "testkit/testkit.hpp"
 #include "vorn/migration_audit/database/db_connetors/table_store_link.hpp"
-#include "vorn/migration_audit/database/db_handler/store_broker_relay.hpp"
+#include "vorn/migration_audit/database/db_handler/broker_paths.hpp"
 #include "vorn/migration_audit/database/installed_kb.hpp"
 #include "vorn/migration_audit/tool/exception.hpp"
 #include "vorn/runtime/errors.hpp"
@@ -14,22 +14,13 @@
 namespace vorn::host_store_broker {
 namespace {
 
+using testkit::paths_in_check_order;
 namespace fs = std::filesystem;
 using shared_trait::shared_trait;
-using store_broker_relay::StoreBrokerRelay;
 using testkit::kSampleSource;
 using testkit::kSampleTarget;
 
 const std::string kPair = kSampleSource + "-" + kSampleTarget;
-
-std::vector<std::optional<std::string>> paths_in_check_order(const HostStoreBroker& broker) {
-    return {broker.src_os_json_path,       broker.target_os_json_path,
-            broker.double_os_json_path,    broker.src_os_filelists_path,
-            broker.src_os_primary_path,    broker.target_os_filelists_path,
-            broker.target_os_primary_path, broker.double_os_src_path,
-            broker.double_os_target_path,  broker.double_os_src_target_path,
-            broker.jdk_api_data_path};
-}
 
 std::string message_of(HostStoreBroker& broker) {
     try {
@@ -270,30 +261,6 @@ TEST(HostStoreBrokerTest, JavaDifferencesOfOnePackage) {
     // Same name, not in the databases: nothing in common, still (false, []).
     EXPECT_EQ(broker.search_java_diff("foo-1.0-1.el7.noarch.rpm", "foo-2.0-3.el9.noarch.rpm").first,
               false);
-}
-
-TEST(StoreBrokerRelayTest, HandsOutTheOneFacade) {
-    auto& relay = store_broker_relay::store_broker_relay;
-    HostStoreBroker& first = relay.get_db_handler_obj(StoreBrokerRelay::local_db);
-    for (const auto& path : paths_in_check_order(first)) EXPECT_FALSE(path.has_value());
-    EXPECT_EQ(&relay.get_db_handler_obj("local_db"), &first);
-    const std::vector<std::pair<std::string, std::string>> failures = {
-        {StoreBrokerRelay::remote_db, "no remote_db db handler"}, {"", "no  db handler"}};
-    for (const auto& [name, message] : failures) {
-        try {
-            relay.get_db_handler_obj(name);
-            FAIL() << name;
-        } catch (const BaseCustomException& error) {
-            EXPECT_EQ(std::string(error.what()), message);
-        }
-    }
-    EXPECT_EQ(&relay.get_db_handler_obj(StoreBrokerRelay::local_db),
-              &first);  // the lock was released
-    // One caller's check sets the paths every caller sees.
-    testkit::install_sample_kb();
-    first.check();
-    EXPECT_EQ(relay.get_db_handler_obj(StoreBrokerRelay::local_db).src_os_primary_path,
-              testkit::installed_primary(kSampleSource));
 }
 
 }  // namespace
