@@ -13,10 +13,10 @@ namespace {
 TEST(DocAccessTest, ReadsTopLevelKeysWhole) {
     testkit::TempDir dir;
     const auto path = dir / "kb.json";
-    testkit::write_file(path, R"({"x86_64/rpmJarInterface": {"a": 1}, "n": null,
+    testkit::write_file(path, R"({"rpmJarInterface/x86_64": {"a": 1}, "n": null,
                                   "outer": {"inner": 2}})");
     const DocAccess access(path.string());
-    EXPECT_EQ(access.read_value_by_key("x86_64/rpmJarInterface")["a"], 1);
+    EXPECT_EQ(access.read_value_by_key("rpmJarInterface/x86_64")["a"], 1);
     EXPECT_TRUE(access.read_value_by_key("n").is_null());
     EXPECT_EQ(access.read_value_by_key().size(), 3u);
     EXPECT_EQ(access.read_value_by_key("").size(), 3u);
