@@ -12,7 +12,7 @@ import subprocess
 from concurrent.futures import ThreadPoolExecutor
 
 EPOCH = 1700000000  # build time of every package and time stamp of every repository
-SPEC_SIZE = 250  # subpackages per spec
+SPEC_SIZE = 250  # subpackages in one spec file
 
 RPM_MACROS = """\
 %_buildhost sample.vorn
