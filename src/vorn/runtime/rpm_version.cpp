@@ -238,4 +238,16 @@ VersionMap parse_rpm_info_version(std::string_view rpm_info_output) {
     return map;
 }
 
+std::optional<std::string_view> package_name_part(std::string_view name_version_release) {
+    std::string_view line = up_to_line_feed(name_version_release);
+    if (line.size() < 5) return std::nullopt;
+    // The last "-" with a character after it, then the last "-" at least two places
+    // before that one that leaves a name in front.
+    std::size_t second = line.rfind('-', line.size() - 2);
+    if (second == std::string_view::npos || second < 3) return std::nullopt;
+    std::size_t first = line.rfind('-', second - 2);
+    if (first == std::string_view::npos || first == 0) return std::nullopt;
+    return line.substr(0, first);
+}
+
 }  // namespace vorn::runtime

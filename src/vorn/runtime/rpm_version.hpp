@@ -100,4 +100,9 @@ bool compare_version(const VersionMap& target_version, std::string_view symbol,
 // with split_version. A field that is not found is an empty list.
 VersionMap parse_rpm_info_version(std::string_view rpm_info_output);
 
+// The name of a name-version-release text ("bash-5.1.8-6.el9.x86_64" → "bash"), as
+// "^(.+)-.+-.+" takes it: everything before the second-to-last "-" of the first line, with
+// at least one character in each of the three places. No result without such a split.
+std::optional<std::string_view> package_name_part(std::string_view name_version_release);
+
 }  // namespace vorn::runtime

@@ -161,6 +161,14 @@ TEST(RpmVersion, InfoOutputGivesTheInstalledVersion) {
     EXPECT_EQ(parse_rpm_info_version(""), VersionMap{});
 }
 
+TEST(RpmVersion, PackageNamePartNeedsNameVersionAndRelease) {
+    EXPECT_EQ(package_name_part("demo-tools-2.4-1.el8.x86_64"), "demo-tools");
+    EXPECT_EQ(package_name_part("demo-2.4-1.src.rpm"), "demo");
+    EXPECT_FALSE(package_name_part("demo-2.4").has_value());
+    EXPECT_FALSE(package_name_part("demo").has_value());
+    EXPECT_FALSE(package_name_part("-1-2").has_value());
+}
+
 TEST(RpmVersion, JsonFormKeepsKeyOrderAndRejectsMissingKeys) {
     VersionMap map{{"1"}, {"2", "3"}, {"el", "9"}};
     Json json = map.to_json();

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "vorn/runtime/errors.hpp"
+#include "vorn/runtime/rpm_version.hpp"
 #include "vorn/runtime/text.hpp"
 
 namespace vorn::root_scanner {
@@ -118,22 +119,10 @@ std::string clean_descriptors(std::string content) {
     return runtime::replace_all(std::move(content), ")I", ")");
 }
 
-std::size_t last_separator_before(std::string_view line, std::size_t limit) {
-    return limit == std::string_view::npos ? std::string_view::npos : line.rfind('-', limit);
-}
-
 }  // namespace
 
 std::string RootScanner::get_rpm_package_name(std::string_view rpm_package_name) {
-    std::string_view line = rpm_package_name.substr(0, rpm_package_name.find('\n'));
-    if (line.size() < 5) return std::string(rpm_package_name);
-    // The last "-" that still has a character after it, then the last "-" at least two
-    // places before that one which leaves a non-empty name in front.
-    std::size_t second = last_separator_before(line, line.size() - 2);
-    if (second == std::string_view::npos || second < 3) return std::string(rpm_package_name);
-    std::size_t first = last_separator_before(line, second - 2);
-    if (first == std::string_view::npos || first == 0) return std::string(rpm_package_name);
-    return std::string(line.substr(0, first));
+    return std::string(runtime::package_name_part(rpm_package_name).value_or(rpm_package_name));
 }
 
 std::string RootScanner::remove_html_label(std::string_view content) {
