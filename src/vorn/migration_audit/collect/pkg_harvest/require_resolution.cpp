@@ -19,7 +19,12 @@ using command::Command;
 using logs::LOG;
 
 constexpr std::size_t kRequireSlice = 200;
-constexpr const char* kNoProvider = "no package provides";
+// rpm's answers when nothing provides a capability, or (for a file path) owns it.
+bool is_no_provider(const std::string& piece) {
+    return piece.find("no package provides") != std::string::npos ||
+           piece.find("not owned by any package") != std::string::npos ||
+           piece.find("不属于任何软件包") != std::string::npos;
+}
 
 }  // namespace
 
@@ -80,10 +85,9 @@ std::string PkgHarvest::_get_software(const RequireParts& require) {
     std::vector<std::string> pieces = runtime::split(
         Command::run_single_cmd({"rpm", "-q", "--whatprovides", "--", require.name}), "\n");
     pieces.pop_back();
-    if (pieces.size() == 1)
-        return pieces.front().find(kNoProvider) != std::string::npos ? "" : pieces.front();
+    if (pieces.size() == 1) return is_no_provider(pieces.front()) ? "" : pieces.front();
     for (const std::string& piece : pieces) {
-        if (piece.find(kNoProvider) != std::string::npos) {
+        if (is_no_provider(piece)) {
             LOG.warning(piece);
             continue;
         }
