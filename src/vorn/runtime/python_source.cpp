@@ -9,18 +9,28 @@ namespace vorn::runtime {
 
 namespace {
 
-// Walks the whole tree, so imports inside functions, classes and handlers count too.
+// Imports are statements, and statements stand only in these list fields (of modules,
+// functions, classes, compound statements, exception handlers and match cases), so the
+// walk reaches every import at any depth without visiting a single expression.
 constexpr const char* kScanner = R"(
 import ast as _ast
 
+_STATEMENT_LISTS = ("body", "orelse", "finalbody", "handlers", "cases")
+
 def scan(text):
     names = []
-    for node in _ast.walk(_ast.parse(text)):
+    pending = [_ast.parse(text)]
+    while pending:
+        node = pending.pop()
         if isinstance(node, _ast.Import):
             for alias in node.names:
                 names.append(alias.name)
         elif isinstance(node, _ast.ImportFrom):
             names.append(node.module)
+        for field in _STATEMENT_LISTS:
+            children = getattr(node, field, None)
+            if children:
+                pending.extend(children)
     return names
 )";
 
