@@ -87,20 +87,24 @@ std::string Command::text_form(const std::vector<Argv>& cmds) {
 }
 
 std::string Command::run_single_cmd(const Argv& cmd, const RunOptions& options) {
+    return run_single_cmd_status(cmd, options).out;
+}
+
+CompletedRun Command::run_single_cmd_status(const Argv& cmd, const RunOptions& options) {
     detail::reap_abandoned();
     if (cmd.empty()) throw runtime::ValueError("empty argument list");
     detail::StartedChild child;
     try {
         child = detail::start_child({.argv = &cmd});
     } catch (...) {
-        return handle_current_failure(options.raise_exception);
+        return {handle_current_failure(options.raise_exception), std::nullopt};
     }
     detail::WaitResult result;
     try {
         result = detail::wait_child(child, deadline_after(options.timeout));
     } catch (...) {
         detail::abandon(child.pid);
-        return handle_current_failure(options.raise_exception);
+        return {handle_current_failure(options.raise_exception), std::nullopt};
     }
     if (result.timed_out) {
         stop_timed_out(child.pid);
@@ -109,7 +113,8 @@ std::string Command::run_single_cmd(const Argv& cmd, const RunOptions& options) 
         return {};
     }
     if (!result.err.empty() && options.show_error) log_stderr(result.err);
-    return decode_output(result.out);
+    const int returncode = WIFEXITED(result.status) ? WEXITSTATUS(result.status) : -WTERMSIG(result.status);
+    return {decode_output(result.out), returncode};
 }
 
 std::string Command::run_mult_cmd(const std::vector<Argv>& cmds, const RunOptions& options) {

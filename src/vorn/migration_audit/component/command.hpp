@@ -13,6 +13,13 @@ struct RunOptions {
     bool show_error = true;
 };
 
+// What one program left: its standard output and, when it ran to an end, its exit
+// status (the negative signal number when a signal ended it).
+struct CompletedRun {
+    std::string out;
+    std::optional<int> returncode;
+};
+
 class Command {
 public:
     using Argv = std::vector<std::string>;
@@ -22,6 +29,9 @@ public:
     // wait, each logged, unless raise_exception asks for the failure itself
     // (runtime::OSError, runtime::TimeoutExpired).
     static std::string run_single_cmd(const Argv& cmd, const RunOptions& options = {});
+    // The same run, for callers that judge the program by its exit status; returncode has
+    // no value where run_single_cmd returns "" for a failure of its own.
+    static CompletedRun run_single_cmd_status(const Argv& cmd, const RunOptions& options = {});
 
     // Runs a pipeline and returns the last stage's standard output. A time-out is
     // always raised as runtime::TimeoutExpired.

@@ -27,6 +27,17 @@ TEST(CommandSingle, ReturnsStdoutWithUniformLineEnds) {
     EXPECT_THAT(logs.messages(), IsEmpty());
 }
 
+TEST(CommandSingle, StatusVariantReportsHowTheProgramEnded) {
+    testkit::LogCapture logs;
+    const auto failed = Command::run_single_cmd_status({"sh", "-c", "echo out; exit 3"});
+    EXPECT_EQ(failed.out, "out\n");
+    EXPECT_EQ(failed.returncode, 3);
+    EXPECT_EQ(Command::run_single_cmd_status({"true"}).returncode, 0);
+    EXPECT_EQ(Command::run_single_cmd_status({"sh", "-c", "kill -TERM $$"}).returncode, -SIGTERM);
+    EXPECT_EQ(Command::run_single_cmd_status({"vorn-no-such-program"}).returncode, std::nullopt);
+    EXPECT_EQ(Command::run_single_cmd_status({"sleep", "5"}, {.timeout = 0.2}).returncode, std::nullopt);
+}
+
 TEST(CommandSingle, StandardErrorIsLoggedOnOneLineWhateverTheStatus) {
     testkit::LogCapture logs;
     EXPECT_EQ(Command::run_single_cmd({"sh", "-c", "echo ok; printf 'one\\ntwo\\n' >&2"}), "ok\n");

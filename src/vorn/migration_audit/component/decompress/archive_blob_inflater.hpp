@@ -1,0 +1,17 @@
+#pragma once
+// Unpacks gzip-compressed tar archives (offline collection archives) after checking the
+// member count, that every member is a plain file or directory landing inside the
+// destination, and the unpacked size against the limit and the free space.
+#include <string>
+
+#include "vorn/migration_audit/component/decompress/root_inflater.hpp"
+
+namespace vorn::archive_blob_inflater {
+
+class ArchiveBlobInflater : public root_inflater::RootInflater {
+  public:
+    ArchiveBlobInflater();
+    void _verify(const std::string& src, const std::string& dest_folder) override;
+};
+
+}  // namespace vorn::archive_blob_inflater

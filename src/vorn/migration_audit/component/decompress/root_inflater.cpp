@@ -1,0 +1,104 @@
+#include "vorn/migration_audit/component/decompress/root_inflater.hpp"
+
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include "vorn/migration_audit/component/command.hpp"
+#include "vorn/migration_audit/tool/configs.hpp"
+#include "vorn/migration_audit/tool/exception.hpp"
+#include "vorn/migration_audit/tool/logs.hpp"
+#include "vorn/runtime/errors.hpp"
+#include "vorn/runtime/text.hpp"
+
+namespace vorn::root_inflater {
+
+namespace fs = std::filesystem;
+using logs::LOG;
+
+namespace {
+
+// Puts the working directory back on every way out of an unpacking run.
+class WorkingDirectoryGuard {
+  public:
+    explicit WorkingDirectoryGuard(const std::string& enter)
+        : previous_(fs::canonical(fs::current_path())) {
+        if (::chdir(enter.c_str()) != 0) runtime::raise_os_error(errno, enter);
+    }
+    ~WorkingDirectoryGuard() { (void)::chdir(previous_.c_str()); }
+    WorkingDirectoryGuard(const WorkingDirectoryGuard&) = delete;
+    WorkingDirectoryGuard& operator=(const WorkingDirectoryGuard&) = delete;
+
+  private:
+    fs::path previous_;
+};
+
+}  // namespace
+
+RootInflater::RootInflater()
+    : max_file_count(configs::MAX_FILES_NUMS), max_size(configs::MAX_FILES_SIZE) {}
+
+RootInflater::~RootInflater() = default;
+
+void RootInflater::decompress(const std::string& src, const std::string& dest_folder) {
+    _verify(src, dest_folder);
+    std::vector<std::string> cmd_line = cmd;
+    cmd_line.push_back(src);
+    run_inside(cmd_line, dest_folder, src);
+}
+
+void RootInflater::_verify(const std::string& src, const std::string& dest_folder) {
+    LOG.info("max file size: " + std::to_string(max_size) +
+             ", max file count: " + std::to_string(max_file_count));
+    throw BaseCustomException("This function must be overridden");
+}
+
+void RootInflater::run_inside(const std::vector<std::string>& cmd_line,
+                              const std::string& dest_folder, const std::string& src) const {
+    command::CompletedRun run;
+    {
+        WorkingDirectoryGuard inside(dest_folder);
+        run = command::Command::run_single_cmd_status(cmd_line, {.raise_exception = true});
+    }
+    if (run.returncode != 0) throw BaseCustomException("Decompress " + src + " failed");
+}
+
+void RootInflater::decompress_single_stream(const std::string& src,
+                                            const std::string& dest_folder) {
+    std::string folder = dest_folder;
+    while (!folder.empty() && folder.back() == '/') folder.pop_back();
+    if (runtime::dirname(src) != folder) command::Command::run_single_cmd({"cp", src, folder});
+    _verify(src, folder);
+    std::vector<std::string> cmd_line = cmd;
+    cmd_line.push_back(runtime::basename(src));
+    run_inside(cmd_line, folder, src);
+}
+
+void RootInflater::verify_stream_size(
+    const std::string& dest_folder,
+    const std::function<std::size_t(char*, std::size_t)>& read_chunk) const {
+    const std::int64_t free_size = free_space(dest_folder);
+    constexpr std::size_t buffer_size = 1024;
+    char buffer[buffer_size];
+    std::int64_t current_data_size = 0;
+    while (read_chunk(buffer, buffer_size) > 0) {
+        current_data_size += buffer_size;
+        check_size(current_data_size, free_size);
+    }
+}
+
+void RootInflater::check_size(std::int64_t total, std::int64_t free_size) const {
+    if (total > max_size) throw BaseCustomException("decompress files size exceeds the maximum.");
+    if (total > free_size)
+        throw BaseCustomException("decompress files size exceeds remain target disk space.");
+}
+
+std::int64_t free_space(const std::string& folder) {
+    struct statvfs stats {};
+    if (::statvfs(folder.c_str(), &stats) != 0) runtime::raise_os_error(errno, folder);
+    return static_cast<std::int64_t>(stats.f_bavail) * static_cast<std::int64_t>(stats.f_frsize);
+}
+
+}  // namespace vorn::root_inflater

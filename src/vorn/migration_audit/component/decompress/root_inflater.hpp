@@ -1,0 +1,48 @@
+#pragma once
+// The base of every extractor: the unpacking limits, the unpacking program's command
+// line and the flow "check first, then unpack inside the destination directory".
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace vorn::root_inflater {
+
+class RootInflater {
+  public:
+    RootInflater();
+    virtual ~RootInflater();
+
+    // Runs _verify, then cmd followed by src with dest_folder as the working directory,
+    // which is restored afterwards however the program ends.
+    virtual void decompress(const std::string& src, const std::string& dest_folder);
+    // Raises BaseCustomException when src must not be unpacked into dest_folder.
+    virtual void _verify(const std::string& src, const std::string& dest_folder);
+
+    std::int64_t max_file_count;
+    std::int64_t max_size;
+    std::vector<std::string> cmd;
+
+  protected:
+    // The flow of the single-stream extractors: copy src into dest_folder unless it lies
+    // there already, check the original, then unpack the file by its base name inside
+    // dest_folder.
+    void decompress_single_stream(const std::string& src, const std::string& dest_folder);
+    // Measures the unpacked size through read_chunk (bytes read, 0 at the end) in chunks
+    // of 1024 bytes, each counted whole, and stops at the first chunk over a bound.
+    void verify_stream_size(const std::string& dest_folder,
+                            const std::function<std::size_t(char*, std::size_t)>& read_chunk) const;
+    // Runs cmd_line with dest_folder as the working directory and restores the previous
+    // one. A program that ends with a non-zero status has left partial or no data, so it
+    // raises "Decompress <src> failed".
+    void run_inside(const std::vector<std::string>& cmd_line, const std::string& dest_folder,
+                    const std::string& src) const;
+    // Raises the size messages when total exceeds max_size or else free_size.
+    void check_size(std::int64_t total, std::int64_t free_size) const;
+};
+
+// Bytes that unprivileged users may still write on the file system holding folder.
+std::int64_t free_space(const std::string& folder);
+
+}  // namespace vorn::root_inflater

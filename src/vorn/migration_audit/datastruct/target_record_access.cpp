@@ -1,0 +1,135 @@
+#include "vorn/migration_audit/datastruct/target_record_access.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <memory>
+
+#include "vorn/migration_audit/datastruct/target_record_access/address_mask.hpp"
+#include "vorn/migration_audit/datastruct/target_record_access/tree_search.hpp"
+#include "vorn/migration_audit/tool/configs.hpp"
+#include "vorn/migration_audit/tool/exception.hpp"
+#include "vorn/migration_audit/tool/logs.hpp"
+#include "vorn/migration_audit/tool/utils.hpp"
+#include "vorn/runtime/errors.hpp"
+#include "vorn/runtime/makedirs.hpp"
+#include "vorn/runtime/text.hpp"
+#include "vorn/runtime/uuid.hpp"
+
+namespace vorn::target_record_access {
+
+using logs::LOG;
+
+namespace {
+
+AddressMap address_map_from(const runtime::Json& content, const std::string& path) {
+    if (!content.is_object()) throw runtime::TypeError("address map " + path + " is not an object");
+    AddressMap addresses;
+    for (const auto& [address, directory] : content.items()) {
+        if (!directory.is_string())
+            throw runtime::TypeError("address map " + path + " holds a non-text directory");
+        addresses[address] = directory.get<std::string>();
+    }
+    return addresses;
+}
+
+runtime::Json address_map_json(const AddressMap& addresses) {
+    runtime::Json content = runtime::Json::object();
+    for (const auto& [address, directory] : addresses) content[address] = directory;
+    return content;
+}
+
+// The pieces of a comma-separated list, trimmed, without trailing "/", empty ones
+// dropped, each once in the order of first appearance.
+std::vector<std::string> distinct_sources(const std::string& repo_sources) {
+    std::vector<std::string> sources;
+    for (const auto& piece : runtime::split(repo_sources, ",")) {
+        const std::string source = runtime::rstrip(runtime::strip(piece), "/");
+        if (!source.empty() && std::find(sources.begin(), sources.end(), source) == sources.end()) {
+            sources.push_back(source);
+        }
+    }
+    return sources;
+}
+
+}  // namespace
+
+DestDatabaseOperate::DestDatabaseOperate() : download_cmd(_read_download_cmd()) {}
+
+std::string DestDatabaseOperate::find_file_by_suffix_and_path(const std::string& suffix,
+                                                              const std::string& data_path) {
+    const auto slash = data_path.rfind('/');
+    const std::string directory =
+        slash == std::string::npos ? std::string() : data_path.substr(0, slash);
+    for (const auto& name : list_directory(directory)) {
+        if (name.ends_with(suffix)) return runtime::path_join(directory, name);
+    }
+    return {};
+}
+
+void DestDatabaseOperate::add_source(const std::string& repo_sources_text,
+                                     const std::string& output_dir_arg) {
+    const std::string sources = runtime::strip(repo_sources_text);
+    if (sources.starts_with("http") || sources.starts_with("file:///")) {
+        download_source(sources, output_dir_arg);
+        output_dir = output_dir_arg;
+    } else if (path_exists(sources)) {
+        repo_sources = sources;
+        output_dir = sources;
+        const auto maps = search_tree(sources, URL_PATH_JSON);
+        if (maps.size() > 1)
+            LOG.warning("source data error, please check files " + runtime::list_repr(maps));
+        if (!maps.empty())
+            dest_data = address_map_from(utils::load_json_file(maps.front()), maps.front());
+    } else {
+        throw BaseCustomException("repo source " + mask_address(sources) + " error");
+    }
+    _map_path_to_url();
+}
+
+void DestDatabaseOperate::download_source(const std::string& repo_sources_text,
+                                          const std::string& output_dir_arg) {
+    repo_sources = repo_sources_text;
+    const std::string source_dir = runtime::path_join(output_dir_arg, "source");
+    if (path_exists(source_dir) || std::filesystem::is_symlink(source_dir))
+        std::filesystem::remove_all(source_dir);
+    runtime::makedirs(source_dir, configs::DIR_MODE, false);
+    LOG.info("start download source database ...");
+    for (const auto& source : distinct_sources(repo_sources_text)) {
+        LOG.info("download source for " + mask_address(source) + "...");
+        const std::string data_result = runtime::path_join(source_dir, runtime::uuid1());
+        runtime::makedirs(data_result, configs::DIR_MODE, false);
+        LOG.info("results are saved in " + data_result);
+        dest_data[source] = data_result;
+        _download(source, data_result);
+    }
+    utils::save_data_to_json_file(runtime::path_join(source_dir, URL_PATH_JSON),
+                                  address_map_json(dest_data));
+}
+
+const std::vector<std::string>& DestDatabaseOperate::find_file_by_suffix(
+    const std::string& suffix) {
+    static const std::vector<std::string> nothing;
+    const std::string trimmed = runtime::strip(suffix);
+    if (const auto cached = suffix_to_path.find(trimmed); cached != suffix_to_path.end())
+        return cached->second;
+    if (output_dir.empty()) return nothing;
+    return suffix_to_path[trimmed] = search_tree(output_dir, "*" + trimmed);
+}
+
+void DestDatabaseOperate::_map_path_to_url() {
+    if (output_dir.empty()) return;
+    for (const auto& path : search_tree(output_dir, "*")) {
+        if (is_directory(path)) continue;
+        std::string address;
+        for (const auto& [source, directory] : dest_data) {
+            if (path.find(runtime::basename(directory)) != std::string::npos) {
+                address = source;
+                break;
+            }
+        }
+        path_to_url[path] = address;
+    }
+}
+
+}  // namespace vorn::target_record_access

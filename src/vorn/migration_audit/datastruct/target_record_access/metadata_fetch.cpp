@@ -1,0 +1,145 @@
+// The fetch half of the store: download settings, index and database downloads, and
+// their verification.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "vorn/migration_audit/component/command.hpp"
+#include "vorn/migration_audit/component/decompress/inflate_maker.hpp"
+#include "vorn/migration_audit/datastruct/target_record_access.hpp"
+#include "vorn/migration_audit/datastruct/target_record_access/address_mask.hpp"
+#include "vorn/migration_audit/datastruct/target_record_access/repomd_reader.hpp"
+#include "vorn/migration_audit/datastruct/target_record_access/tree_search.hpp"
+#include "vorn/migration_audit/tool/exception.hpp"
+#include "vorn/migration_audit/tool/logs.hpp"
+#include "vorn/migration_audit/tool/utils.hpp"
+#include "vorn/runtime/errors.hpp"
+#include "vorn/runtime/sha256.hpp"
+#include "vorn/runtime/text.hpp"
+
+namespace vorn::target_record_access {
+
+const std::string DOWNLOAD_CONFIG_FILE = "/etc/vorn/vorn.conf";
+
+using logs::LOG;
+
+namespace {
+
+constexpr int kAttempts = 4;
+
+std::string download_setting(const std::string& key) {
+    return runtime::to_lower(utils::read_config(DOWNLOAD_CONFIG_FILE, "download", key));
+}
+
+// An optionally signed decimal integer with white space around it.
+std::optional<int> parse_integer(const std::string& text) {
+    const std::string trimmed = runtime::strip(text);
+    std::size_t digits_from = trimmed.starts_with('+') || trimmed.starts_with('-') ? 1 : 0;
+    if (trimmed.size() == digits_from ||
+        trimmed.find_first_not_of("0123456789", digits_from) != std::string::npos) {
+        return std::nullopt;
+    }
+    try {
+        return std::stoi(trimmed);
+    } catch (const std::out_of_range&) {
+        return std::nullopt;
+    }
+}
+
+// A failed run may leave an empty or partial target; it must not pass for a download.
+void remove_failed_target(const std::string& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return;
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) runtime::raise_os_error(errno, path);
+}
+
+void remove_file(const std::string& path) {
+    if (::unlink(path.c_str()) != 0) runtime::raise_os_error(errno, path);
+}
+
+}  // namespace
+
+std::vector<std::string> DestDatabaseOperate::_read_download_cmd() {
+    const std::string quiet = download_setting("quiet");
+    const std::string check_certificate = download_setting("check_certificate");
+    std::vector<std::string> cmd{"wget"};
+    if (quiet == "true") cmd.push_back("-q");
+    if (check_certificate == "false") cmd.push_back("--no-check-certificate");
+    timeout = parse_integer(download_setting("timeout")).value_or(100);
+    return cmd;
+}
+
+void DestDatabaseOperate::_download_file_by_cmd(const std::string& url_address,
+                                                const std::string& data_result) {
+    if (::chdir(data_result.c_str()) != 0) runtime::raise_os_error(errno, data_result);
+    LOG.info("downloading " + mask_address(url_address) + " ...");
+    const std::string file_path = runtime::path_join(data_result, runtime::basename(url_address));
+    std::vector<std::string> cmd;
+    if (url_address.starts_with("http")) {
+        cmd = download_cmd;
+        cmd.insert(cmd.end(), {url_address, "-O", file_path});
+    } else if (url_address.starts_with("file:///")) {
+        cmd = {"cp", url_address.substr(7), data_result};
+    } else {
+        throw BaseCustomException("can not download " + mask_address(url_address));
+    }
+    for (int run = 0; run < kAttempts; ++run) {
+        const auto finished = command::Command::run_single_cmd_status(
+            cmd, {.timeout = timeout, .raise_exception = false});
+        if (finished.returncode != 0) remove_failed_target(file_path);
+        if (path_exists(file_path)) return;
+    }
+    if (!path_exists(file_path))
+        throw BaseCustomException("download file error " + mask_address(url_address));
+}
+
+void DestDatabaseOperate::_download(const std::string& repo_source,
+                                    const std::string& data_result) {
+    const std::string url_address = runtime::path_join(repo_source, "repodata", "repomd.xml");
+    _download_file_by_cmd(url_address, data_result);
+    const std::string repomd_xml = runtime::path_join(data_result, "repomd.xml");
+    if (!path_exists(repomd_xml))
+        throw BaseCustomException("download file error " + mask_address(url_address));
+    read_xml_elements(repomd_xml, [&](const XmlElement& element) {
+        if (element.name.find("location") != std::string::npos) {
+            _parse_and_download_file(element, repo_source, data_result);
+        }
+    });
+}
+
+void DestDatabaseOperate::_parse_and_download_file(const XmlElement& elem,
+                                                   const std::string& repo_source,
+                                                   const std::string& data_result) {
+    for (const auto& [attribute, raw_value] : elem.attributes) {
+        const std::string value = runtime::strip(raw_value);
+        if (value.find("primary.sqlite") == std::string::npos &&
+            value.find("filelists.sqlite") == std::string::npos) {
+            continue;
+        }
+        const std::string url = runtime::path_join(repo_source, value);
+        const std::string file_name = runtime::basename(value);
+        const std::string result_path = runtime::path_join(data_result, file_name);
+        for (int attempt = 0; attempt < kAttempts; ++attempt) {
+            _download_file_by_cmd(url, data_result);
+            if (!path_exists(result_path)) {
+                LOG.error("download file " + result_path + " error");
+                continue;
+            }
+            // Computed here rather than by a checksum program, so that no path text
+            // (a blank in a directory name) can spoil the comparison.
+            const std::string sha256 = runtime::sha256_file(result_path);
+            if (file_name.starts_with(sha256)) break;
+            LOG.error("check file " + result_path + " error, sha256: " + sha256);
+            remove_file(result_path);
+        }
+        if (!path_exists(result_path))
+            throw BaseCustomException("download file error " + mask_address(url));
+        if (result_path.ends_with(".gz") || result_path.ends_with(".bz2")) {
+            inflate_maker::InflateMaker::decompress(result_path, data_result);
+        }
+    }
+}
+
+}  // namespace vorn::target_record_access

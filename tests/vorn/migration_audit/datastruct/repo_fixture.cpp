@@ -1,0 +1,186 @@
+#include "repo_fixture.hpp"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <stdexcept>
+
+#include "testkit/testkit.hpp"
+#include "vorn/migration_audit/component/command.hpp"
+
+extern char** environ;
+
+namespace vorn::repo_test {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+sockaddr_in loopback(int port) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return address;
+}
+
+bool accepts_connections(int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const sockaddr_in address = loopback(port);
+    const bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return ok;
+}
+
+}  // namespace
+
+void sh(const fs::path& dir, const std::string& line) {
+    const auto run =
+        command::Command::run_single_cmd_status({"sh", "-c", "cd \"$0\" && " + line, dir.string()});
+    if (run.returncode != 0) throw std::runtime_error("fixture command failed: " + line);
+}
+
+std::vector<fs::path> build_rpms(const fs::path& dir, const std::vector<std::string>& names) {
+    std::vector<fs::path> rpms;
+    for (const auto& name : names) {
+        testkit::write_file(dir / (name + ".spec"),
+                            "Name: " + name +
+                                "\nVersion: 1.0\nRelease: 1\nSummary: test package\n"
+                                "License: MIT\nBuildArch: noarch\n%description\n"
+                                "test package\n%install\nmkdir -p %{buildroot}/usr/share/" +
+                                name + "\necho " + name + " > %{buildroot}/usr/share/" + name +
+                                "/data\n%files\n/usr/share/" + name + "\n");
+        sh(dir,
+           "rpmbuild -bb --quiet --define \"_topdir $PWD/top\" --define '__os_install_post "
+           "%{nil}' " +
+               name + ".spec >/dev/null 2>&1");
+        rpms.push_back(dir / "top" / "RPMS" / "noarch" / (name + "-1.0-1.noarch.rpm"));
+    }
+    return rpms;
+}
+
+std::vector<fs::path> shared_rpms(const std::vector<std::string>& names) {
+    const char* binary_dir = std::getenv("VORN_BINARY_DIR");
+    const fs::path dir =
+        fs::path(binary_dir ? binary_dir : fs::temp_directory_path().string()) / "test-rpms";
+    fs::create_directories(dir);
+    const int lock = ::open((dir / ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ::flock(lock, LOCK_EX);
+    std::vector<fs::path> rpms;
+    try {
+        for (const auto& name : names) {
+            const fs::path rpm = dir / "top" / "RPMS" / "noarch" / (name + "-1.0-1.noarch.rpm");
+            rpms.push_back(fs::exists(rpm) ? rpm : build_rpms(dir, {name}).front());
+        }
+    } catch (...) {
+        ::close(lock);
+        throw;
+    }
+    ::close(lock);
+    return rpms;
+}
+
+void make_repo(const fs::path& repo_dir, const std::vector<fs::path>& rpms,
+               const std::string& createrepo_options) {
+    fs::create_directories(repo_dir);
+    for (const auto& rpm : rpms)
+        fs::copy_file(rpm, repo_dir / rpm.filename(), fs::copy_options::overwrite_existing);
+    sh(repo_dir, "createrepo_c -q " + createrepo_options + " . >/dev/null");
+}
+
+fs::path repodata_file(const fs::path& repo_dir, const std::string& part) {
+    for (const auto& entry : fs::directory_iterator(repo_dir / "repodata")) {
+        if (entry.path().filename().string().find(part) != std::string::npos) return entry.path();
+    }
+    throw std::runtime_error("no repodata file with " + part);
+}
+
+int free_port() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address = loopback(0);
+    socklen_t length = sizeof address;
+    ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+HttpServer::HttpServer(const fs::path& root) : port_(free_port()) {
+    const std::string port = std::to_string(port_);
+    const std::string directory = root.string();
+    std::vector<std::string> args = {"/usr/bin/python3", "-m",        "http.server", port,
+                                     "--bind",           "127.0.0.1", "--directory", directory};
+    std::vector<char*> argv;
+    for (auto& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const int failed =
+        ::posix_spawn(&pid_, "/usr/bin/python3", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed) throw std::runtime_error("cannot start python3");
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!accepts_connections(port_)) {
+        if (std::chrono::steady_clock::now() > give_up)
+            throw std::runtime_error("http.server did not start");
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+HttpServer::~HttpServer() {
+    ::kill(pid_, SIGTERM);
+    ::waitpid(pid_, nullptr, 0);
+}
+
+std::string HttpServer::url(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(port_) + "/" + path;
+}
+
+RudeServer::RudeServer(std::string reply) : reply_(std::move(reply)) {
+    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address = loopback(0);
+    socklen_t length = sizeof address;
+    if (::bind(listener_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(listener_, 16) != 0) {
+        throw std::runtime_error("cannot listen");
+    }
+    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] {
+        while (!stop_) {
+            pollfd waiting{listener_, POLLIN, 0};
+            if (::poll(&waiting, 1, 50) <= 0) continue;
+            const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client < 0) continue;
+            ++connections_;
+            char request[4096];
+            (void)::recv(client, request, sizeof request, 0);
+            if (!reply_.empty()) (void)::send(client, reply_.data(), reply_.size(), MSG_NOSIGNAL);
+            ::close(client);
+        }
+    });
+}
+
+RudeServer::~RudeServer() {
+    stop_ = true;
+    thread_.join();
+    ::close(listener_);
+}
+
+std::string RudeServer::url(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(port_) + "/" + path;
+}
+
+}  // namespace vorn::repo_test

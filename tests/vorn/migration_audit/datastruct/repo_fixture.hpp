@@ -1,0 +1,71 @@
+#pragma once
+// Real repositories for the metadata tests: tiny RPMs built with rpmbuild, indexed by
+// createrepo_c, and served on 127.0.0.1 by python3's http.server, by a server that
+// drops every connection, or by one that sends half a file.
+#include <sys/types.h>
+
+#include <atomic>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace vorn::repo_test {
+
+// Runs a shell line inside dir; a failure throws.
+void sh(const std::filesystem::path& dir, const std::string& line);
+
+// Builds noarch RPMs with the given names (version 1.0) into dir; returns their paths.
+std::vector<std::filesystem::path> build_rpms(const std::filesystem::path& dir,
+                                              const std::vector<std::string>& names);
+
+// The same RPMs built once for all test processes of the build tree (a lock keeps
+// concurrent processes from building them twice).
+std::vector<std::filesystem::path> shared_rpms(const std::vector<std::string>& names);
+
+// Copies the RPMs into repo_dir and runs createrepo_c with the extra options.
+void make_repo(const std::filesystem::path& repo_dir,
+               const std::vector<std::filesystem::path>& rpms,
+               const std::string& createrepo_options = "");
+
+// Files of repo_dir/repodata whose names contain part.
+std::filesystem::path repodata_file(const std::filesystem::path& repo_dir, const std::string& part);
+
+// A port on 127.0.0.1 that nothing listens on at the moment.
+int free_port();
+
+// python3 -m http.server for root on 127.0.0.1, stopped with the object.
+class HttpServer {
+  public:
+    explicit HttpServer(const std::filesystem::path& root);
+    ~HttpServer();
+    HttpServer(const HttpServer&) = delete;
+    HttpServer& operator=(const HttpServer&) = delete;
+    std::string url(const std::string& path = "") const;
+
+  private:
+    pid_t pid_ = -1;
+    int port_ = 0;
+};
+
+// Accepts connections on 127.0.0.1 and answers each with `reply` (possibly nothing)
+// before closing it.
+class RudeServer {
+  public:
+    explicit RudeServer(std::string reply);
+    ~RudeServer();
+    RudeServer(const RudeServer&) = delete;
+    RudeServer& operator=(const RudeServer&) = delete;
+    std::string url(const std::string& path = "") const;
+    int connections() const { return connections_; }
+
+  private:
+    int listener_ = -1;
+    int port_ = 0;
+    std::string reply_;
+    std::atomic<int> connections_{0};
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+}  // namespace vorn::repo_test

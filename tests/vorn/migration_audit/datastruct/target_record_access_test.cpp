@@ -1,0 +1,402 @@
+#include "vorn/migration_audit/datastruct/target_record_access.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+
+#include "repo_fixture.hpp"
+#include "testkit/testkit.hpp"
+#include "vorn/migration_audit/tool/exception.hpp"
+#include "vorn/migration_audit/tool/utils.hpp"
+#include "vorn/runtime/errors.hpp"
+#include "vorn/runtime/sha256.hpp"
+
+namespace vorn::target_record_access {
+namespace {
+
+namespace fs = std::filesystem;
+using logger::Level;
+using repo_test::HttpServer;
+using repo_test::RudeServer;
+using testing::AllOf;
+using testing::Contains;
+using testing::ElementsAre;
+using testing::EndsWith;
+using testing::HasSubstr;
+using testing::IsEmpty;
+using testing::Not;
+using testing::SizeIs;
+using testing::StartsWith;
+
+// The [download] settings live in /etc, which only the test sandbox makes throwaway.
+void write_download_config(const std::string& lines) {
+    if (!testkit::in_sandbox())
+        throw std::runtime_error("configuration tests run only inside tests/sandbox");
+    testkit::write_file(DOWNLOAD_CONFIG_FILE, "[download]\n" + lines);
+}
+
+std::string failure_of(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const BaseCustomException& e) {
+        return e.what();
+    }
+    return "no error";
+}
+
+std::vector<std::string> uuid_dirs(const fs::path& source_dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(source_dir)) {
+        if (entry.is_directory()) names.push_back(entry.path().filename().string());
+    }
+    return names;
+}
+
+class TargetRecordAccessTest : public testing::Test {
+  protected:
+    void SetUp() override { write_download_config("quiet = true\ntimeout = 2\n"); }
+
+    // A repository of the two test packages below tmp/name.
+    fs::path repo(const std::string& name, const std::string& options = "") {
+        const fs::path dir = tmp / "repos" / name;
+        repo_test::make_repo(dir, repo_test::shared_rpms({"alpha", "beta"}), options);
+        return dir;
+    }
+
+    std::string out() const { return (tmp / "out").string(); }
+
+    testkit::TempDir tmp;
+};
+
+TEST_F(TargetRecordAccessTest, FetchesVerifiesAndUnpacksAnHttpRepository) {
+    const fs::path dir = repo("main");
+    HttpServer server(tmp / "repos");
+    const std::string address = server.url("main");
+    DestDatabaseOperate store;
+    testkit::LogCapture logs;
+    store.add_source("  " + address + "/ ", out());
+
+    EXPECT_EQ(store.output_dir, out());
+    ASSERT_EQ(store.dest_data.size(), 1u);
+    const std::string data_dir = store.dest_data.at(address);
+    EXPECT_THAT(data_dir, StartsWith(out() + "/source/"));
+    EXPECT_TRUE(std::regex_match(
+        fs::path(data_dir).filename().string(),
+        std::regex("[0-9a-f]{8}-[0-9a-f]{4}-1[0-9a-f]{3}-[0-9a-f]{4}-[0-9a-f]{12}")));
+    EXPECT_EQ(fs::status(out() + "/source").permissions(), fs::perms(0750));
+    EXPECT_EQ(fs::status(data_dir).permissions(), fs::perms(0750));
+
+    const auto primaries = store.find_file_by_suffix("primary.sqlite");
+    ASSERT_THAT(primaries, SizeIs(1));
+    const std::string primary = primaries[0];
+    EXPECT_EQ(fs::path(primary).filename(), repo_test::repodata_file(dir, "primary.sqlite").stem());
+    EXPECT_EQ(testkit::read_file(primary).substr(0, 15), "SQLite format 3");
+    const std::string filelists =
+        DestDatabaseOperate::find_file_by_suffix_and_path("filelists.sqlite", primary);
+    EXPECT_THAT(filelists, EndsWith("-filelists.sqlite"));
+    EXPECT_TRUE(fs::exists(fs::path(data_dir) / "repomd.xml"));
+    EXPECT_EQ(DestDatabaseOperate::find_file_by_suffix_and_path("other.sqlite", primary), "");
+    // Only the two databases were fetched, and both were unpacked in place.
+    EXPECT_EQ(std::distance(fs::directory_iterator(data_dir), fs::directory_iterator()), 3);
+
+    EXPECT_EQ(store.path_to_url.at(primary), address);
+    EXPECT_EQ(store.path_to_url.at(filelists), address);
+    EXPECT_EQ(store.path_to_url.at(out() + "/source/url_path.json"), "");
+    const auto map = utils::load_json_file(out() + "/source/url_path.json");
+    EXPECT_EQ(map, runtime::Json({{address, data_dir}}));
+
+    EXPECT_THAT(logs.at(Level::INFO),
+                AllOf(Contains("start download source database ..."),
+                      Contains("download source for " + address + "..."),
+                      Contains("results are saved in " + data_dir),
+                      Contains("downloading " + address + "/repodata/repomd.xml ...")));
+    EXPECT_THAT(logs.at(Level::ERROR), IsEmpty());
+}
+
+TEST_F(TargetRecordAccessTest, FileAddressesAndGzipDatabasesWork) {
+    repo("gz", "--compress-type=gz");
+    DestDatabaseOperate store;
+    const std::string address = "file://" + (tmp / "repos" / "gz").string();
+    store.add_source(address, out());
+    const auto primaries = store.find_file_by_suffix("primary.sqlite");
+    ASSERT_THAT(primaries, SizeIs(1));
+    EXPECT_EQ(testkit::read_file(primaries[0]).substr(0, 15), "SQLite format 3");
+    EXPECT_EQ(store.path_to_url.at(primaries[0]), address);
+    EXPECT_FALSE(fs::exists(primaries[0] + ".gz"));
+}
+
+TEST_F(TargetRecordAccessTest, DatabasesOfOtherCompressionsAreVerifiedAndLeftPacked) {
+    repo("xz", "--compress-type=xz");
+    DestDatabaseOperate store;
+    store.add_source("file://" + (tmp / "repos" / "xz").string(), out());
+    EXPECT_THAT(store.find_file_by_suffix("primary.sqlite"), IsEmpty());
+    EXPECT_THAT(store.find_file_by_suffix("primary.sqlite.xz"), SizeIs(1));
+}
+
+TEST_F(TargetRecordAccessTest, SourceListsAreTrimmedAndDeduplicated) {
+    repo("one");
+    repo("two");
+    const std::string one = "file://" + (tmp / "repos" / "one").string();
+    const std::string two = "file://" + (tmp / "repos" / "two").string();
+    // Old files of an earlier run disappear with the old tree.
+    testkit::write_file(tmp / "out" / "source" / "stale" / "old-primary.sqlite", "old");
+    DestDatabaseOperate store;
+    store.add_source(one + "/ , ,/," + two + "," + one, out());
+    EXPECT_THAT(uuid_dirs(tmp / "out" / "source"), SizeIs(2));
+    EXPECT_FALSE(fs::exists(tmp / "out" / "source" / "stale"));
+    const auto map = utils::load_json_file(out() + "/source/url_path.json");
+    ASSERT_EQ(map.size(), 2u);
+    EXPECT_TRUE(map.contains(one));
+    EXPECT_TRUE(map.contains(two));
+    const auto primaries = store.find_file_by_suffix("primary.sqlite");
+    ASSERT_THAT(primaries, SizeIs(2));
+    EXPECT_NE(store.path_to_url.at(primaries[0]), store.path_to_url.at(primaries[1]));
+}
+
+TEST_F(TargetRecordAccessTest, ABlankInTheOutputPathDoesNotSpoilTheCheck) {
+    repo("main");
+    DestDatabaseOperate store;
+    store.add_source("file://" + (tmp / "repos" / "main").string(), (tmp / "out put").string());
+    EXPECT_THAT(store.find_file_by_suffix("primary.sqlite"), SizeIs(1));
+}
+
+TEST_F(TargetRecordAccessTest, MissingRepositoryFailsAfterFourRunsWithoutLeavingATarget) {
+    HttpServer server(tmp.path());
+    DestDatabaseOperate store;
+    const std::string address = server.url("nothing-here");
+    testkit::LogCapture logs;
+    EXPECT_EQ(failure_of([&] { store.add_source(address, out()); }),
+              "download file error " + address + "/repodata/repomd.xml");
+    const auto dirs = uuid_dirs(tmp / "out" / "source");
+    ASSERT_THAT(dirs, SizeIs(1));
+    EXPECT_TRUE(fs::is_empty(tmp / "out" / "source" / dirs[0]));
+    EXPECT_FALSE(fs::exists(tmp / "out" / "source" / "url_path.json"));
+    EXPECT_EQ(store.output_dir, "");
+    EXPECT_THAT(store.find_file_by_suffix("primary.sqlite"), IsEmpty());
+    EXPECT_THAT(store.dest_data, SizeIs(1));
+}
+
+TEST_F(TargetRecordAccessTest, DroppedOrCutConnectionsAreRetriedAndThenFail) {
+    write_download_config("quiet = true\ntimeout = 1\n");
+    const std::string replies[] = {
+        "",  // closed without a word
+        "HTTP/1.0 200 OK\r\nContent-Length: 4000\r\n\r\n<?xml version=\"1.0\"?><repomd>",
+    };
+    for (const auto& reply : replies) {
+        RudeServer server(reply);
+        DestDatabaseOperate store;
+        EXPECT_EQ(store.timeout, 1);
+        const std::string address = server.url("repo");
+        EXPECT_EQ(failure_of([&] { store.add_source(address, out()); }),
+                  "download file error " + address + "/repodata/repomd.xml");
+        EXPECT_GE(server.connections(), 4);
+        const auto dirs = uuid_dirs(tmp / "out" / "source");
+        ASSERT_THAT(dirs, SizeIs(1));
+        EXPECT_TRUE(fs::is_empty(tmp / "out" / "source" / dirs[0]))
+            << "partial download left behind";
+    }
+}
+
+TEST_F(TargetRecordAccessTest, DatabasesThatFailTheirDigestAreFetchedFourTimesThenRefused) {
+    struct Case {
+        std::string name;
+        std::string tamper;  // shell line run in the repodata folder
+    };
+    const Case cases[] = {
+        {"changed", "f=$(ls *-primary.sqlite.bz2) && echo other | bzip2 > $f"},
+        {"unprefixed",
+         "f=$(ls *-primary.sqlite.bz2) && mv $f primary.sqlite.bz2 && sed -i "
+         "\"s|$f|primary.sqlite.bz2|\" repomd.xml"},
+        {"capitals",
+         "f=$(ls *-primary.sqlite.bz2) && g=$(echo $f | sed 's/^[0-9a-f]*/\\U&/') && mv $f $g && "
+         "sed -i \"s|$f|$g|\" repomd.xml"},
+    };
+    for (const auto& c : cases) {
+        const fs::path dir = repo(c.name);
+        repo_test::sh(dir / "repodata", c.tamper);
+        const fs::path served = repo_test::repodata_file(dir, "primary.sqlite");
+        const std::string digest = runtime::sha256_file(served.string());
+        DestDatabaseOperate store;
+        testkit::LogCapture logs;
+        const std::string address = "file://" + dir.string();
+        const std::string out_dir = (tmp / ("out-" + c.name)).string();
+        EXPECT_EQ(failure_of([&] { store.add_source(address, out_dir); }),
+                  "download file error " + address + "/repodata/" + served.filename().string());
+        const std::string result_path =
+            store.dest_data.at(address) + "/" + served.filename().string();
+        EXPECT_THAT(logs.at(Level::ERROR),
+                    ElementsAre("check file " + result_path + " error, sha256: " + digest,
+                                "check file " + result_path + " error, sha256: " + digest,
+                                "check file " + result_path + " error, sha256: " + digest,
+                                "check file " + result_path + " error, sha256: " + digest))
+            << c.name;
+        EXPECT_FALSE(fs::exists(result_path));
+    }
+}
+
+TEST_F(TargetRecordAccessTest, IndexProblems) {
+    const fs::path dir = repo("main");
+    const std::string address = "file://" + dir.string();
+
+    testkit::write_file(dir / "repodata" / "repomd.xml", "<repomd><data><location href='x'/>");
+    DestDatabaseOperate broken;
+    EXPECT_THROW(broken.add_source(address, out()), runtime::ValueError);
+
+    // An index naming no database: nothing but the index is fetched.
+    testkit::write_file(dir / "repodata" / "repomd.xml",
+                        "<repomd xmlns='http://linux.duke.edu/metadata/repo'><data type='primary'>"
+                        "<location href='repodata/x-primary.xml.gz'/></data></repomd>");
+    DestDatabaseOperate empty;
+    empty.add_source(address, out());
+    EXPECT_THAT(empty.find_file_by_suffix("xml"), ElementsAre(EndsWith("/repomd.xml")));
+    EXPECT_THAT(empty.find_file_by_suffix("sqlite*"), IsEmpty());
+
+    // Every attribute counts, trimmed, whatever its name.
+    testkit::write_file(
+        dir / "repodata" / "repomd.xml",
+        "<repomd><data><location href='repodata/x-primary.xml.gz' xml:base=' primary.sqlite '/>"
+        "</data></repomd>");
+    DestDatabaseOperate based;
+    EXPECT_EQ(failure_of([&] { based.add_source(address, out()); }),
+              "download file error " + address + "/primary.sqlite");
+}
+
+TEST_F(TargetRecordAccessTest, UnknownSourcesAndSchemes) {
+    DestDatabaseOperate store;
+    EXPECT_EQ(failure_of([&] { store.add_source("  ", out()); }), "repo source  error");
+    EXPECT_EQ(failure_of([&] { store.add_source("ftp://host/repo", out()); }),
+              "repo source ftp://host/repo error");
+    EXPECT_EQ(failure_of([&] { store.add_source(",file:///x", out()); }),
+              "repo source ,file:///x error");
+    EXPECT_FALSE(fs::exists(tmp / "out"));
+    EXPECT_THAT(store.dest_data, IsEmpty());
+
+    repo("main");
+    testkit::LogCapture logs;
+    EXPECT_EQ(failure_of([&] {
+                  store.add_source("file://" + (tmp / "repos" / "main").string() + ",ftp://h/r",
+                                   out());
+              }),
+              "can not download ftp://h/r/repodata/repomd.xml");
+    EXPECT_THAT(logs.at(Level::INFO), Contains("downloading ftp://h/r/repodata/repomd.xml ..."));
+}
+
+TEST_F(TargetRecordAccessTest, AFetchedTreeServesAsALocalSourceWhereverItLies) {
+    repo("one");
+    repo("two");
+    const std::string one = "file://" + (tmp / "repos" / "one").string();
+    const std::string two = "file://" + (tmp / "repos" / "two").string();
+    DestDatabaseOperate fetched;
+    fetched.add_source(one + "," + two, out());
+    fs::create_directories(tmp / "copy");
+    fs::copy(tmp / "out", tmp / "copy" / "nested", fs::copy_options::recursive);
+    testkit::write_file(tmp / "copy" / "loose-primary.sqlite", "x");
+    testkit::write_file(tmp / "copy" / ".hidden" / "h-primary.sqlite", "x");
+
+    DestDatabaseOperate local;
+    local.add_source((tmp / "copy").string(), "ignored");
+    EXPECT_EQ(local.output_dir, (tmp / "copy").string());
+    EXPECT_EQ(local.repo_sources, (tmp / "copy").string());
+    EXPECT_EQ(local.dest_data, fetched.dest_data);
+    const auto primaries = local.find_file_by_suffix("primary.sqlite");
+    ASSERT_THAT(primaries, SizeIs(3));
+    EXPECT_EQ(primaries[0], (tmp / "copy" / "loose-primary.sqlite").string());
+    EXPECT_EQ(local.path_to_url.at(primaries[0]), "");
+    std::set<std::string> addresses{local.path_to_url.at(primaries[1]),
+                                    local.path_to_url.at(primaries[2])};
+    EXPECT_EQ(addresses, (std::set<std::string>{one, two}));
+    EXPECT_EQ(local.path_to_url.at((tmp / "copy" / "nested" / "source" / "url_path.json").string()),
+              "");
+    EXPECT_FALSE(
+        local.path_to_url.contains((tmp / "copy" / ".hidden" / "h-primary.sqlite").string()));
+
+    // A second map directly inside wins, with a warning naming both.
+    testkit::write_file(tmp / "copy" / "url_path.json", "{\"http://first\": \"/gone/\"}");
+    DestDatabaseOperate doubled;
+    testkit::LogCapture logs;
+    doubled.add_source((tmp / "copy").string(), "");
+    EXPECT_THAT(
+        logs.at(Level::WARNING),
+        ElementsAre("source data error, please check files ['" +
+                    (tmp / "copy" / "url_path.json").string() + "', '" +
+                    (tmp / "copy" / "nested" / "source" / "url_path.json").string() + "']"));
+    // "/gone/" ends in "/": its empty last component occurs in every path.
+    EXPECT_EQ(doubled.path_to_url.at(primaries[1]), "http://first");
+}
+
+TEST_F(TargetRecordAccessTest, LocalTreeWithoutAMapMapsEverythingToNothing) {
+    testkit::write_file(tmp / "kb" / "x-primary.sqlite", "x");
+    DestDatabaseOperate store;
+    store.add_source((tmp / "kb").string(), "");
+    EXPECT_THAT(store.dest_data, IsEmpty());
+    EXPECT_EQ(store.path_to_url.at((tmp / "kb" / "x-primary.sqlite").string()), "");
+}
+
+TEST_F(TargetRecordAccessTest, SuffixSearchIsCachedPerTrimmedSuffix) {
+    testkit::write_file(tmp / "kb" / "a" / "x-primary.sqlite", "x");
+    testkit::write_file(tmp / "kb" / "a" / "y-primary.sqlite.bz2", "x");
+    DestDatabaseOperate store;
+    EXPECT_THAT(store.find_file_by_suffix("primary.sqlite"), IsEmpty());
+    EXPECT_TRUE(store.suffix_to_path.empty());
+    store.add_source((tmp / "kb").string(), "");
+    const auto& first = store.find_file_by_suffix("primary.sqlite");
+    EXPECT_THAT(first, ElementsAre((tmp / "kb" / "a" / "x-primary.sqlite").string()));
+    testkit::write_file(tmp / "kb" / "b-primary.sqlite", "x");
+    EXPECT_EQ(&store.find_file_by_suffix("  primary.sqlite "), &first);
+    EXPECT_THAT(first, SizeIs(1));
+    EXPECT_THAT(store.find_file_by_suffix("primary.sqlite*"), SizeIs(3));
+}
+
+TEST_F(TargetRecordAccessTest, SiblingLookupFailsForAMissingDirectory) {
+    EXPECT_THROW(DestDatabaseOperate::find_file_by_suffix_and_path("filelists.sqlite",
+                                                                   "/nowhere/x-primary.sqlite"),
+                 runtime::FileNotFoundError);
+    EXPECT_THROW(
+        DestDatabaseOperate::find_file_by_suffix_and_path("filelists.sqlite", "x-primary.sqlite"),
+        runtime::FileNotFoundError);
+}
+
+TEST_F(TargetRecordAccessTest, DownloadSettings) {
+    struct Case {
+        std::string config;
+        std::vector<std::string> cmd;
+        int timeout;
+    };
+    const Case cases[] = {
+        {"quiet = TRUE\ncheck_certificate = False\ntimeout = 30\n",
+         {"wget", "-q", "--no-check-certificate"},
+         30},
+        {"quiet = yes\ncheck_certificate = no\ntimeout = 30s\n", {"wget"}, 100},
+        {"timeout = -5\n", {"wget"}, -5},
+        {"timeout =\n", {"wget"}, 100},
+        {"", {"wget"}, 100},
+    };
+    for (const auto& c : cases) {
+        write_download_config(c.config);
+        DestDatabaseOperate store;
+        EXPECT_EQ(store.download_cmd, c.cmd) << c.config;
+        EXPECT_EQ(store.timeout, c.timeout) << c.config;
+    }
+}
+
+TEST_F(TargetRecordAccessTest, PasswordsNeverReachTheLog) {
+    const fs::path dir = repo("main");
+    HttpServer server(tmp / "repos");
+    const std::string address = "http://reader:s3cret@" + server.url("main").substr(7);
+    DestDatabaseOperate store;
+    testkit::LogCapture logs;
+    store.add_source(address, out());
+    EXPECT_THAT(store.find_file_by_suffix("primary.sqlite"), SizeIs(1));
+    for (const auto& line : logs.messages()) EXPECT_THAT(line, Not(HasSubstr("s3cret")));
+    EXPECT_THAT(logs.at(Level::INFO), Contains(HasSubstr("reader:******@127.0.0.1")));
+
+    const std::string bad = "http://reader:s3cret@127.0.0.1:1/none";
+    EXPECT_EQ(failure_of([&] { store.add_source(bad, out()); }),
+              "download file error http://reader:******@127.0.0.1:1/none/repodata/repomd.xml");
+    for (const auto& line : logs.messages()) EXPECT_THAT(line, Not(HasSubstr("s3cret")));
+}
+
+}  // namespace
+}  // namespace vorn::target_record_access
