@@ -280,6 +280,9 @@ sqlite3* Connection::handle() {
         raise_sqlite(rc, message);
     }
     sqlite3_extended_result_codes(db, 1);
+    // A quoted name that is no column must fail, never read as a string literal.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     db_ = db;
     return db_;
 }

@@ -25,8 +25,26 @@ class Engine {
     const std::string& path() const { return connection_.path(); }
     sql::Connection& connection() { return connection_; }
 
+    // A value derived once from this file, such as an index of a table that a query would
+    // otherwise scan on every call. The files are only read, so it stays valid until the
+    // engine is closed. A failed build keeps nothing.
+    template <class T, class Build>
+    std::shared_ptr<const T> memo(const std::string& key, Build build) {
+        {
+            std::lock_guard lock(memo_mutex_);
+            if (auto it = memos_.find(key); it != memos_.end()) {
+                return std::static_pointer_cast<const T>(it->second);
+            }
+        }
+        std::shared_ptr<const void> built = std::make_shared<const T>(build());
+        std::lock_guard lock(memo_mutex_);
+        return std::static_pointer_cast<const T>(memos_.emplace(key, built).first->second);
+    }
+
   private:
     sql::Connection connection_;
+    std::mutex memo_mutex_;
+    std::map<std::string, std::shared_ptr<const void>> memos_;
 };
 
 // One scope's handle on an engine. Nothing is written through it, so closing it

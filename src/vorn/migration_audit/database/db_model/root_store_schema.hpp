@@ -100,5 +100,10 @@ class DeclarativeBase : public SqliteBase {
     std::optional<std::string> column() const { \
         return text_at(position);               \
     }
+// A column whose stored type varies (createrepo_c stores BOOLEAN as text): the raw value.
+#define VORN_VALUE_COLUMN(position, column)             \
+    const ::vorn::runtime::sql::Value& column() const { \
+        return values().at(position);                   \
+    }
 
 }  // namespace vorn::root_store_schema

@@ -94,6 +94,9 @@ TEST_F(TableStoreLinkTest, HasTableAndErrorsInsideScopeLeaveTheEngineUsable) {
     EXPECT_FALSE(TableStoreLink::has_table(session.engine(), "provides"));
     static const sql::Table absent{"provides", {{"name"}}};
     EXPECT_THROW(session.all(sql::Select(absent)), sql::OperationalError);
+    // A declared column the file lacks fails; SQLite would otherwise read "name2" as text.
+    static const sql::Table wider{"names", {{"id"}, {"name2"}}};
+    EXPECT_THROW(session.all(sql::Select(wider)), sql::OperationalError);
     link.exit();
     EXPECT_EQ(TableStoreLink(db).enter().count(sql::Select(names_table())), 3);
 }
