@@ -86,6 +86,8 @@ struct FileMatch {
     std::string pkg_name;
     std::int64_t pkg_key = 0;
     std::string db_path;
+    // Also true for a rich require that holds without any package.
+    bool met = false;
 };
 
 // What a destination search found for one require. Found: the package file, its key
@@ -98,8 +100,11 @@ struct RequireSearchResult {
     std::string primary_db_path;
     SharedEvr provide_version = make_evr();
     std::string last_valid_pkg_name;
+    // A rich require that holds without any package (an "if" whose condition is absent).
+    bool satisfied_without_package = false;
 
     bool found() const { return !pkg_name.empty(); }
+    bool met() const { return found() || satisfied_without_package; }
 };
 
 class PkgAudit {
@@ -196,6 +201,21 @@ class PkgAudit {
     // file name is empty when none does.
     FileMatch _search_extra_install_pkg_for_require(const RequireTriple& require,
                                                     const std::string& src_pkg_name);
+    RequireSearchResult _parse_require_statement_and_compare_version(
+        const std::string& require_name, const std::string& src_pkg_name);
+
+    // Extra-package reasons.
+    void _add_extract_install_package_reason(const std::string& pkg_name, ReasonTuple reason);
+    std::string _check_extract_package_info(const std::string& find_pkg_name,
+                                            NameSet& results) const;
+    NameSet _collect_require_packages(const std::string& pkg_name) const;
+
+    // Requires against a provides index.
+    bool _check_requires_in_provides(const RequireTriple& require, ProvidesIndex& all_provides,
+                                     const std::string& src_pkg_name);
+    bool _parse_require_statement_and_check_provides(const std::string& require_name,
+                                                     ProvidesIndex& all_provides,
+                                                     const std::string& src_pkg_name);
 
     // Same-name and obsoleting destination candidates.
     bool _check_packages(const CandidateSearch& search);
@@ -235,7 +255,7 @@ class PkgAudit {
     Trie files;
     NameSet kernel_packages;
     NameSet dnf_remove_packages;
-    runtime::OrderedMap<std::vector<std::vector<Json>>> extract_package_info;
+    runtime::OrderedMap<std::vector<ReasonTuple>> extract_package_info;
     runtime::OrderedMap<std::string> dest_pkg_short_names;
     std::vector<std::string> reserve_packages;
     std::vector<std::string> business_packages;

@@ -279,6 +279,34 @@ TEST_F(PkgAuditMapping, WeighingTable) {
               (std::vector<std::string>{"weighobs-2.0-1.noarch.rpm"}));
 }
 
+TEST_F(PkgAuditMapping, RichRequiresAreSearchedAsRpmJudgesThem) {
+    const auto records = pkg_audit_test::source_records({});
+    auto audit = loaded_audit(records);
+    auto found = [&](const std::string& require) {
+        const FileMatch match =
+            audit->_search_extra_install_pkg_for_require(audit->_parse_require(require), "me");
+        return std::make_pair(match.met, match.pkg_name);
+    };
+    using Answer = std::pair<bool, std::string>;
+    EXPECT_EQ(found("plaincap >= 1.0"), (Answer{true, "plain-2.0-1.noarch.rpm"}));
+    EXPECT_EQ(found("plaincap >= 3.0"), (Answer{false, ""}));
+    // A condition that the plan does not provide makes the require hold without a package.
+    EXPECT_EQ(found("(plaincap if eq)"), (Answer{true, ""}));
+    EXPECT_EQ(found("(missing if eq)"), (Answer{true, ""}));
+    EXPECT_EQ(found("(missing unless eq)"), (Answer{false, ""}));
+    EXPECT_EQ(found("(missing or plaincap)"), (Answer{true, "plain-2.0-1.noarch.rpm"}));
+    EXPECT_EQ(found("(plaincap >= 3 or older)"), (Answer{true, "older-1.0-1.noarch.rpm"}));
+    EXPECT_EQ(found("(plaincap and older)"), (Answer{true, "plain-2.0-1.noarch.rpm"}));
+    EXPECT_EQ(found("(plaincap and missing)"), (Answer{false, ""}));
+    EXPECT_EQ(found("(plaincap without eq)"), (Answer{true, "plain-2.0-1.noarch.rpm"}));
+    EXPECT_EQ(found("(missing if eq else older)"), (Answer{true, "older-1.0-1.noarch.rpm"}));
+    audit->_collect_dest_package_info("eq-2.0-1.noarch.rpm");
+    EXPECT_EQ(found("(plaincap if eq)"), (Answer{true, "plain-2.0-1.noarch.rpm"}));
+    EXPECT_EQ(found("(missing if eq)"), (Answer{false, ""}));
+    EXPECT_EQ(found("(missing unless eq)"), (Answer{true, ""}));
+    EXPECT_EQ(found("(plaincap if (eq or missing))"), (Answer{true, "plain-2.0-1.noarch.rpm"}));
+}
+
 TEST_F(PkgAuditMapping, MetadataDirectoryAndCommunityRepository) {
     const auto records = pkg_audit_test::source_records({});
     base_.add_arch("x86_64");

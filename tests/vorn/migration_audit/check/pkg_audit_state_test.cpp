@@ -202,5 +202,59 @@ TEST(PkgAuditIndexes, SourceProvidesFilesAndReservedSummary) {
     EXPECT_EQ(audit.check_result.summary.result, AuditVerdictRecord::SUCCESS);
 }
 
+TEST(PkgAuditRequires, ProvidesIndexJudgesRichRequiresAndRecordsReasons) {
+    const auto records = source_records({
+        {.name = "a", .provides = {"A = 1.5"}},
+        {.name = "b", .provides = {"B", "perl"}},
+    });
+    PkgAudit audit({.src_collect_results = &records});
+    ProvidesIndex index = audit._collect_package_provides({"a-1.0-1.x86_64", "b-1.0-1.x86_64"});
+    audit.files.add(std::string("/usr/bin/held"));
+    struct Case {
+        std::string require;
+        bool met;
+    };
+    const std::vector<Case> cases = {
+        {"/usr/bin/held", true},      {"/usr/bin/perl", true},  {"A >= 2.0", false},
+        {"(A or C)", true},           {"(A with C)", false},    {"(A and B)", true},
+        {"(A and C)", false},         {"(C if D)", true},       {"(A if B)", true},
+        {"(C if B)", false},          {"(C unless B)", true},   {"(C unless D)", false},
+        {"(A without B)", false},     {"(A without D)", true},  {"(C if B else A)", false},
+        {"(C if D else A)", true},    {"(A >= 1 or C)", true},  {"(A or (B with C))", true},
+        {"((A or B) with C)", false}, {"(A if B if C)", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(audit._check_requires_in_provides(audit._parse_require(c.require), index, "req"),
+                  c.met)
+            << c.require;
+    // One reason per provide that met a part, each recorded once.
+    const auto& reasons = audit.extract_package_info.at("req");
+    ASSERT_FALSE(reasons.empty());
+    EXPECT_EQ(std::get<std::string>(reasons.front().front()), "b-1.0-1.x86_64");
+    NameSet pulled;
+    EXPECT_EQ(audit._check_extract_package_info("a-1.0-1.x86_64", pulled), "req");
+    EXPECT_TRUE(pulled.contains("req"));
+    EXPECT_EQ(audit._check_extract_package_info("nobody", pulled), "");
+}
+
+TEST(PkgAuditRequires, WalkFromAnExtraPackageEndsOnACycle) {
+    PkgAudit audit;
+    audit.check_result.add_dest_extra_install_pkg("e");
+    audit.check_result.add_dest_extra_install_pkg("f");
+    audit._add_extract_install_package_reason("f", {std::string("e"), std::string("x")});
+    audit._add_extract_install_package_reason("f", {std::string("e"), std::string("x")});
+    audit._add_extract_install_package_reason("u", {std::string("f"), std::string("y")});
+    EXPECT_EQ(audit.extract_package_info.at("f").size(), 1u);
+    EXPECT_EQ(audit._collect_require_packages("e").items(), (std::vector<std::string>{"f", "u"}));
+    EXPECT_TRUE(audit._collect_require_packages("u").empty());
+    audit._add_extract_install_package_reason("e", {std::string("f"), std::string("z")});
+    PkgAudit cyclic;
+    cyclic.check_result.add_dest_extra_install_pkg("e");
+    cyclic.check_result.add_dest_extra_install_pkg("f");
+    cyclic._add_extract_install_package_reason("f", {std::string("e"), std::string("x")});
+    cyclic._add_extract_install_package_reason("e", {std::string("f"), std::string("z")});
+    EXPECT_EQ(cyclic._collect_require_packages("e").items(), (std::vector<std::string>{"f", "e"}));
+}
+
 }  // namespace
 }  // namespace vorn::pkg_audit

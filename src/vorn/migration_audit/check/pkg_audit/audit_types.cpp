@@ -14,6 +14,25 @@ void Trie::add(const Json& paths) {
         if (path.is_string()) add(path.get<std::string>());
 }
 
+bool same_reason(const ReasonTuple& left, const ReasonTuple& right) {
+    return left == right;
+}
+
+Json reason_json(const ReasonTuple& reason) {
+    Json result = Json::array();
+    for (const auto& value : reason) {
+        if (const auto* text = std::get_if<std::string>(&value)) {
+            result.push_back(*text);
+        } else if (const auto* key = std::get_if<std::int64_t>(&value)) {
+            result.push_back(*key);
+        } else {
+            const auto& triple = std::get<RequireTriple>(value);
+            result.push_back(Json::array({triple.name, triple.symbol, triple.version->to_json()}));
+        }
+    }
+    return result;
+}
+
 void DestPackageRecord::add_files(const std::vector<std::string>& paths) {
     for (const auto& path : paths) {
         std::string stripped = runtime::strip(path);

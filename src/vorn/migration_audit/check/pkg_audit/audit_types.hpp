@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <unordered_set>
+#include <variant>
 #include <vector>
 
 #include "vorn/runtime/json_text.hpp"
@@ -43,6 +44,11 @@ struct RequireTriple {
     std::string name;
     std::string symbol;
     SharedEvr version;
+
+    // Equal by value, the versions as they stand now.
+    bool operator==(const RequireTriple& other) const {
+        return name == other.name && symbol == other.symbol && *version == *other.version;
+    }
 };
 
 // [provide name, version triple] of a destination package.
@@ -56,6 +62,13 @@ struct ProvideEntry {
     SharedEvr version;
     std::string pkg_name;
 };
+
+// One element of a reason tuple: a text, a package key or a require triple (held, not
+// copied, so that a later normalisation of its version shows in the reason too).
+using ReasonValue = std::variant<std::string, std::int64_t, RequireTriple>;
+using ReasonTuple = std::vector<ReasonValue>;
+bool same_reason(const ReasonTuple& left, const ReasonTuple& right);
+Json reason_json(const ReasonTuple& reason);
 
 // Base name of a provide (text after its last "/") -> its providers, in the order added.
 using ProvidesIndex = runtime::OrderedMap<std::vector<ProvideEntry>>;

@@ -30,7 +30,7 @@ void PkgAudit::_collect_reserved_requires(const PkgHarvestRecord& pkg_data, Name
     for (const auto& [requirement, provider] : pkg_data.rpm_requires().items()) {
         const FileMatch found =
             _search_extra_install_pkg_for_require(_parse_require(requirement), src_pkg_name);
-        if (!found.pkg_name.empty()) continue;
+        if (found.met) continue;
         queue_require(provider.is_string() ? provider.get<std::string>() : "", all_requires,
                       collected_requires, wait_collected_requires);
     }

@@ -1,6 +1,7 @@
 // Version triples: parsing through the shared RPM version rules, the audit's own
 // normalisation before every comparison, and rendering back into text.
 #include "vorn/migration_audit/check/pkg_audit.hpp"
+#include "vorn/migration_audit/check/pkg_audit/rich_dependency.hpp"
 #include "vorn/runtime/errors.hpp"
 #include "vorn/runtime/text.hpp"
 
@@ -51,6 +52,9 @@ VersionMap PkgAudit::_parse_version(const std::string& version) const {
 }
 
 RequireTriple PkgAudit::_parse_require(const std::string& require) const {
+    // A rich dependency is one require whatever operators it holds inside; cut at its last
+    // operator it would be judged as a name such as "(A >= 1.0 or B".
+    if (RichDependency::is_rich(require)) return {require, "", make_evr()};
     runtime::ParsedRequire parsed = runtime::parse_require(require);
     return {std::move(parsed.name), std::move(parsed.symbol), make_evr(std::move(parsed.version))};
 }
