@@ -1,0 +1,143 @@
+#pragma once
+// The value types the package audit passes between its steps: shared version triples,
+// require triples, provides indexes, destination package records, the path index and
+// name sets that iterate in insertion order.
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_set>
+#include <variant>
+#include <vector>
+
+#include "vorn/runtime/json_text.hpp"
+#include "vorn/runtime/ordered_map.hpp"
+#include "vorn/runtime/rpm_version.hpp"
+
+namespace vorn::pkg_audit {
+
+using runtime::Json;
+using runtime::VersionMap;
+using runtime::VersionParts;
+
+// A version triple shared by every holder: the comparison normalises it in place and every
+// index, record and caller that holds it sees the change.
+using SharedEvr = std::shared_ptr<VersionMap>;
+
+// The text after the last "/" (the whole text when there is none): the name under which a
+// provide is indexed and by which a file require meets a provide.
+inline std::string last_path_component(const std::string& name) {
+    const auto slash = name.rfind('/');
+    return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
+inline bool listed(const std::vector<std::string>& names, const std::string& name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+inline SharedEvr make_evr(VersionMap evr = {}) {
+    return std::make_shared<VersionMap>(std::move(evr));
+}
+
+// Name, operator text and version triple of a require, conflict or recommend.
+struct RequireTriple {
+    std::string name;
+    std::string symbol;
+    SharedEvr version;
+
+    // Equal by value, the versions as they stand now.
+    bool operator==(const RequireTriple& other) const {
+        return name == other.name && symbol == other.symbol && *version == *other.version;
+    }
+};
+
+// [provide name, version triple] of a destination package.
+struct ProvidePair {
+    std::string name;
+    SharedEvr version;
+};
+
+// [version triple, package name] of a provides index.
+struct ProvideEntry {
+    SharedEvr version;
+    std::string pkg_name;
+};
+
+// One element of a reason tuple: a text, a package key or a require triple (held, not
+// copied, so that a later normalisation of its version shows in the reason too).
+using ReasonValue = std::variant<std::string, std::int64_t, RequireTriple>;
+using ReasonTuple = std::vector<ReasonValue>;
+bool same_reason(const ReasonTuple& left, const ReasonTuple& right);
+Json reason_json(const ReasonTuple& reason);
+
+// Base name of a provide (text after its last "/") -> its providers, in the order added.
+using ProvidesIndex = runtime::OrderedMap<std::vector<ProvideEntry>>;
+
+// Names that iterate in the order first added, with constant-time membership.
+class NameSet {
+  public:
+    using const_iterator = std::vector<std::string>::const_iterator;
+    const_iterator begin() const { return names_.begin(); }
+    const_iterator end() const { return names_.end(); }
+    std::size_t size() const { return names_.size(); }
+    bool empty() const { return names_.empty(); }
+    bool contains(const std::string& name) const { return members_.count(name) != 0; }
+    // Tells whether the name was new.
+    bool add(const std::string& name) {
+        if (!members_.insert(name).second) return false;
+        names_.push_back(name);
+        return true;
+    }
+    template <class Names>
+    void update(const Names& names) {
+        for (const auto& name : names) add(name);
+    }
+    const std::vector<std::string>& items() const { return names_; }
+
+  private:
+    std::vector<std::string> names_;
+    std::unordered_set<std::string> members_;
+};
+
+// Whole-path membership of file paths: a path is found exactly when it was added.
+class Trie {
+  public:
+    void add(const std::string& path) { paths_.insert(path); }
+    void add(const std::vector<std::string>& paths) { paths_.insert(paths.begin(), paths.end()); }
+    void add(const Json& paths);
+    bool search(const std::string& path) const { return paths_.count(path) != 0; }
+    std::size_t size() const { return paths_.size(); }
+
+  private:
+    std::unordered_set<std::string> paths_;
+};
+
+// A destination package loaded from a primary database (and the filelists database beside
+// it). Its JSON form has the fields and the order of a collected package record, so the
+// debug file of destination data reads like the collection result.
+struct DestPackageRecord {
+    explicit DestPackageRecord(std::string pkg_name) : src_pkg_name(std::move(pkg_name)) {}
+
+    std::string src_pkg_name;
+    Json pkg_info = Json::object();
+    std::vector<ProvidePair> binpkg_offers;
+    std::vector<RequireTriple> rpm_conflicts;
+    std::vector<RequireTriple> rpm_requires;
+    std::vector<RequireTriple> rpm_recommends;
+    std::vector<std::string> core_paths;
+    std::vector<std::string> files;
+
+    // Each path stripped; empty ones, ones holding "(contains no files)" and repeats skipped.
+    void add_files(const std::vector<std::string>& paths);
+    // The package's "name" column; "" when there is none.
+    std::string short_name() const;
+    Json to_json() const;
+
+  private:
+    std::unordered_set<std::string> file_set_;
+};
+
+// Destination package file name -> record, in load order.
+using DestPackageMap = runtime::OrderedMap<DestPackageRecord>;
+
+}  // namespace vorn::pkg_audit

@@ -1,0 +1,38 @@
+// Loading the destination repositories' metadata and the knowledge base's community
+// repository.
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "vorn/migration_audit/check/pkg_audit.hpp"
+#include "vorn/migration_audit/tool/configs.hpp"
+#include "vorn/migration_audit/tool/logs.hpp"
+#include "vorn/migration_audit/tool/utils.hpp"
+#include "vorn/runtime/makedirs.hpp"
+#include "vorn/runtime/text.hpp"
+
+namespace vorn::pkg_audit {
+
+using logs::LOG;
+
+void PkgAudit::_load_dest_database() {
+    const std::string dest_data_output_path = runtime::path_join(output_debug_path, "dest_data");
+    if (!std::filesystem::exists(dest_data_output_path)) {
+        runtime::makedirs(dest_data_output_path, configs::DIR_MODE, false);
+        utils::recurse_chmod(output_debug_path, configs::DIR_MODE, configs::FILE_MODE);
+    }
+    dest_data.add_source(repo_sources, dest_data_output_path);
+
+    const std::string arch_name = src_base_info && src_base_info->arch().is_string()
+                                      ? src_base_info->arch().get<std::string>()
+                                      : "";
+    const std::string kzpkgs_source =
+        runtime::path_join(configs::DATABASE_PATH, target_os_name, arch_name, configs::KZPKGS);
+    if (std::filesystem::exists(kzpkgs_source)) {
+        dest_kzpkgs_data.add_source(kzpkgs_source, kzpkgs_source);
+    } else {
+        LOG.warning("kzpkgs database " + kzpkgs_source + " not exists");
+    }
+}
+
+}  // namespace vorn::pkg_audit
