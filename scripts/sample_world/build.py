@@ -90,7 +90,10 @@ def _spec_text(title, chunk):
 def build_rpms(packages, top, env, jobs):
     """Builds the packages below top; returns the path of each package's RPM file."""
     shutil.rmtree(top, ignore_errors=True)
-    os.makedirs(os.path.join(top, "SPECS"))
+    # rpmbuild creates the tree's folders as it starts; runs started together race on
+    # that, so the folders are made first.
+    for folder in ("SPECS", "BUILD", "BUILDROOT", "RPMS", "SRPMS", "SOURCES"):
+        os.makedirs(os.path.join(top, folder))
     specs = []
     for index, chunk in enumerate(_chunks(packages)):
         title = f"sample-world-{chunk['arch']}-{index:03d}"

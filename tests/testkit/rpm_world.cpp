@@ -72,6 +72,9 @@ std::vector<fs::path> build_rpms(const fs::path& workdir, const std::vector<RpmS
         built.push_back(top / "RPMS" / spec.arch / spec.file_name());
     }
     write_file(top / "list", list);
+    // rpmbuild creates the tree's folders as it starts; runs started together race on
+    // that, so the folders are made first.
+    for (const char* folder : {"BUILD", "BUILDROOT", "RPMS", "SRPMS"}) fs::create_directories(top / folder);
     // Idle rpmbuild worker threads spin unless told to wait passively, which makes
     // parallel builds many times slower.
     shell("cd '" + top.string() +
