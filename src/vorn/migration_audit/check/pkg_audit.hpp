@@ -224,6 +224,29 @@ class PkgAudit {
     bool _compare_obsoletes_and_packages_check_result(const CandidateList& obsoletes_check_result,
                                                       const CandidateList& packages_check_result);
 
+    // Reserved, upgrade and configured requires (steps of run()).
+    void _check_reserved_require();
+    void _check_upgrade_require();
+    void _check_config_require();
+
+    // Obsoletes and conflicts (steps of run()).
+    void _check_obsoletes_upgrade_pkg();
+    void _check_conflict_pkg();
+    void _check_dest_pkg_conflict();
+
+    // Business rules and the late passes (steps of run()).
+    void _check_business_software();
+    void _analyse_reserved_relation();
+    void _analyse_low_version_packages();
+    void _check_kzpkgs();
+    void _extract_and_save_upgrade_info();
+
+    // The run sequence, download records and result files.
+    void run();
+    void _collect_upgrade_package_urls();
+    void _collect_rpm_requires();
+    void _write_result();
+
     // The source records; empty when the option was left out.
     const PkgHarvestMap& src_collect_results() const;
 
