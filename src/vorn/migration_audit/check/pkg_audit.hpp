@@ -228,6 +228,12 @@ class PkgAudit {
     void _check_reserved_require();
     void _check_upgrade_require();
     void _check_config_require();
+    // Adds one destination package with its require closure when the closure resolves;
+    // returns the recommends left unresolved.
+    std::vector<Json> _check_requires_and_add_packages(std::int64_t pkg_key,
+                                                       const std::string& db_path,
+                                                       const std::string& src_pkg_name,
+                                                       ReasonTuple reason = {});
 
     // Obsoletes and conflicts (steps of run()).
     void _check_obsoletes_upgrade_pkg();
