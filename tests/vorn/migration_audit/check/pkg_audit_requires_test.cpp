@@ -49,6 +49,11 @@ const std::vector<RpmSpec>& destination_specs() {
         // Kept packages' requires.
         {.name = "resdep", .provides = {"rescap = 2.0"}},
         {.name = "toonew", .version = "5.0"},
+        // Only for the comparison of the in-memory answers with the database's.
+        {.name = "replacer",
+         .provides = {"/usr/share/replacer/path", "leafcap = 0.5"},
+         .obsoletes = {"oldthing < 2.0", "otherold"},
+         .files = {{"/etc/replacer.conf", "x\n"}, {"/usr/bin/leaftool2", "x\n"}}},
     };
     return specs;
 }
@@ -371,6 +376,53 @@ TEST_F(PkgAuditClosure, DeletedPackagesRequires) {
     EXPECT_EQ(
         audit->_get_package_name_from_dest_package_provides(audit->_parse_require("leafcap > 1")),
         rpm("leaf"));
+}
+
+TEST_F(PkgAuditClosure, InMemoryAnswersAreTheDatabaseAnswers) {
+    using table_store_access::SqliteDatabaseOp;
+    auto audit = loaded_audit(no_records_);
+    const std::string db = primary(*audit);
+    DestQueryCache cache;
+    const auto rows = [](const auto& list) {
+        Json all = Json::array();
+        for (const auto& row : list) all.push_back(row.to_json());
+        return all.dump();
+    };
+    std::vector<std::string> names = {
+        "",         "  top  ",  "nothing",       "bin/leaftool",
+        "leaftool", "/usr/bin", "replacer.conf", "/etc/replacer.conf"};
+    for (const auto& package : SqliteDatabaseOp::collect_all_packages(db)) {
+        const std::int64_t key = package.pkgKey().value();
+        EXPECT_EQ(cache.package_by_key(key, db)->to_json(),
+                  SqliteDatabaseOp::search_software_info_by_pkg_key(key, db)->to_json());
+        EXPECT_EQ(cache.shortname_by_key(key, db),
+                  SqliteDatabaseOp::search_software_shortname_by_pkg_key(key, db));
+        names.push_back(package.name().value());
+    }
+    EXPECT_FALSE(cache.package_by_key(99999, db));
+    for (const auto& provide : SqliteDatabaseOp::collect_all_provides(db))
+        names.push_back(provide.name().value());
+    for (const auto& path : SqliteDatabaseOp::collect_all_core_paths(db))
+        names.push_back(path.name().value());
+    names.push_back("oldthing");
+    names.push_back("otherold");
+    for (const auto& name : names) {
+        EXPECT_EQ(rows(cache.packages_by_name(name, db)),
+                  rows(SqliteDatabaseOp::search_all_packages_by_name(name, db)))
+            << name;
+        EXPECT_EQ(rows(cache.provides_by_provide_name(name, db)),
+                  rows(SqliteDatabaseOp::search_all_provide_by_provide_name(name, db)))
+            << name;
+        EXPECT_EQ(rows(cache.provides_by_file_name(name, db)),
+                  rows(SqliteDatabaseOp::search_all_provide_by_file_name(name, db)))
+            << name;
+        EXPECT_EQ(rows(cache.obsoletes_by_name(name, db)),
+                  rows(SqliteDatabaseOp::search_all_by_name_from_obsoletes(name, db)))
+            << name;
+    }
+    EXPECT_EQ(rows(cache.all_supplements(db)), rows(SqliteDatabaseOp::collect_all_supplements(db)));
+    EXPECT_FALSE(cache.obsoletes_by_name("oldthing", db).empty());
+    EXPECT_EQ(cache.provides_by_file_name("/etc/replacer.conf", db).size(), 3u);
 }
 
 }  // namespace
