@@ -12,10 +12,6 @@ std::vector<Json> PkgAudit::_check_requires_and_add_packages(std::int64_t, const
     return {};
 }
 
-void PkgAudit::_check_obsoletes_upgrade_pkg() {}
-void PkgAudit::_check_conflict_pkg() {}
-void PkgAudit::_check_dest_pkg_conflict() {}
-
 void PkgAudit::_check_business_software() {}
 void PkgAudit::_analyse_reserved_relation() {}
 void PkgAudit::_analyse_low_version_packages() {}
