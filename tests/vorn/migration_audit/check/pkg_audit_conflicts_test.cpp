@@ -334,6 +334,24 @@ TEST_F(PkgAuditConflicts, LeftoverPackagesAgainstPlannedPackages) {
                       " | src provide: srcprov = 2.0, dest conflict: srcprov < 2.5; ",
               }));
 
+    // Every pair compared, as the step would without its index: the same entries in the
+    // same order, and the same version triples afterwards.
+    auto every_pair = loaded_audit(records);
+    plan(*every_pair, {dconf, dprov, dfiles, tdest});
+    for (const auto& name : audit->src_residual_pkg) {
+        const PkgHarvestRecord* src = records.find(name);
+        if (!src) continue;
+        for (auto& [dest_name, dest] : every_pair->dest_package_info) {
+            every_pair->_check_provide_conflict_conflict(*src, dest);
+            every_pair->_check_provide_conflict_conflict(dest, *src, true);
+            every_pair->_check_files_conflict(*src, PkgAudit::_make_file_trie(dest), dest_name);
+        }
+    }
+    EXPECT_EQ(every_pair->check_result.error_information.to_json(),
+              audit->check_result.error_information.to_json());
+    for (const auto& [dest_name, dest] : every_pair->dest_package_info)
+        EXPECT_EQ(dest.to_json(), audit->dest_package_info.at(dest_name).to_json()) << dest_name;
+
     // No leftover packages: nothing but the line.
     auto empty = loaded_audit(records);
     plan(*empty, {dconf, dfiles});
