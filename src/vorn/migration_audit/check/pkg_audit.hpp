@@ -279,6 +279,37 @@ class PkgAudit {
     void _check_obsoletes_upgrade_pkg();
     void _check_conflict_pkg();
     void _check_dest_pkg_conflict();
+    // Short name -> the extra installs that bear it, in extra-install order.
+    runtime::OrderedMap<std::vector<std::string>> _collect_extract_install_pkg_short_names() const;
+    void _update_data_after_check_obsoletes(const NameSet& remove_packages);
+    std::vector<std::string> _check_and_collect_remove_packages(const NameSet& remove_packages);
+    bool _check_extract_install_pkg(const std::string& check_pkg_name,
+                                    const std::vector<std::string>& remove_packages,
+                                    const NameSet& upgrade_packages) const;
+    void _check_extract_pkg_info(const std::string& pkg_name,
+                                 std::vector<std::string>& backup_package,
+                                 const NameSet& upgrade_packages) const;
+    static Trie _make_file_trie(const DestPackageRecord& pkg_data);
+    void _check_files_conflict(const PkgHarvestRecord& src_pkg_data, const Trie& trie,
+                               const std::string& dest_pkg_name);
+    // The provides of the first record against the Conflicts entries of the second; exchange
+    // tells that the first is the destination package.
+    void _check_provide_conflict_conflict(const PkgHarvestRecord& src_pkg_data,
+                                          const DestPackageRecord& dest_pkg_data,
+                                          bool exchange = false);
+    void _check_provide_conflict_conflict(const DestPackageRecord& src_pkg_data,
+                                          const PkgHarvestRecord& dest_pkg_data,
+                                          bool exchange = true);
+    void _check_provide_provide_conflict(const PkgHarvestRecord& src_pkg_data,
+                                         const DestPackageRecord& dest_pkg_data);
+    NameSet _check_pre_conflict();
+    // [Conflicts entry, provide text] of every match.
+    std::vector<std::pair<std::string, std::string>> _compare_conflict_and_provides(
+        const PkgHarvestRecord& src_pkg_data, const DestPackageRecord& dest_pkg_data) const;
+    void _add_conflict_info_for_dest_conflict_packages(const std::string& short_name,
+                                                       const NameSet& packages,
+                                                       const std::string& dest_package_name);
+    std::vector<std::string> _filter_upgrade_conflict_packages();
 
     // Business rules and the late passes (steps of run()).
     void _check_business_software();

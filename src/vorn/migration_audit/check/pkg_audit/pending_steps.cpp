@@ -4,9 +4,6 @@
 
 namespace vorn::pkg_audit {
 
-void PkgAudit::_check_obsoletes_upgrade_pkg() {}
-void PkgAudit::_check_conflict_pkg() {}
-void PkgAudit::_check_dest_pkg_conflict() {}
 
 void PkgAudit::_check_business_software() {}
 void PkgAudit::_analyse_reserved_relation() {}
