@@ -14,6 +14,7 @@
 #include "vorn/migration_audit/datastruct/audit_verdict_record.hpp"
 #include "vorn/migration_audit/datastruct/harvest_kind_record.hpp"
 #include "vorn/migration_audit/datastruct/pkg_harvest_record.hpp"
+#include "vorn/migration_audit/datastruct/pkg_kinship.hpp"
 #include "vorn/migration_audit/datastruct/target_record_access.hpp"
 
 namespace vorn::pkg_audit {
@@ -246,6 +247,20 @@ class PkgAudit {
     void _analyse_low_version_packages();
     void _check_kzpkgs();
     void _extract_and_save_upgrade_info();
+    // The leftover packages with an error entry, with the pre-upgrade conflicts.
+    NameSet _check_pre_delete_pkg(const NameSet& delete_pkg, const NameSet& conflict_pkg);
+    // check_result: community hits [source, destination file, key, database].
+    void _collect_kzpkgs_info(const CandidateList& check_result);
+    // Replaces rpm_deps by the package of the row and what its requires pull in.
+    void _find_requires_for_item(const table_store_access::CoreBundles& data,
+                                 const std::string& db_path);
+    // until conflicts lands (its pre-upgrade conflict scan)
+    NameSet _check_pre_conflict();
+    // until req lands (residual requires, reserved relations, the require closure)
+    void _check_residual_require();
+    void _collect_reserved_pkg(pkg_kinship::PkgKinship& relation_ship, const std::string& pkg_name,
+                               std::vector<std::string>& waiting_analysed_back);
+    bool _check_and_resolve_package_require(DestPackageMap& pkg_info, ProvidesIndex& all_provides);
 
     // The run sequence, download records and result files.
     void run();

@@ -16,12 +16,6 @@ void PkgAudit::_check_obsoletes_upgrade_pkg() {}
 void PkgAudit::_check_conflict_pkg() {}
 void PkgAudit::_check_dest_pkg_conflict() {}
 
-void PkgAudit::_check_business_software() {}
-void PkgAudit::_analyse_reserved_relation() {}
-void PkgAudit::_analyse_low_version_packages() {}
-void PkgAudit::_check_kzpkgs() {}
-void PkgAudit::_extract_and_save_upgrade_info() {}
-
 void PkgAudit::run() {}
 void PkgAudit::_collect_upgrade_package_urls() {}
 void PkgAudit::_collect_rpm_requires() {}
