@@ -14,7 +14,7 @@ inline std::unique_ptr<pkg_audit::PkgAudit> official_audit(
     const pkg_harvest_record::PkgHarvestMap& records, pkg_audit::PkgAuditOptions options = {}) {
     options.src_collect_results = &records;
     auto audit = std::make_unique<pkg_audit::PkgAudit>(std::move(options));
-    const std::string official = late_repos().official.string();
+    const std::string official = official_repo().string();
     audit->dest_data.add_source(official, official);
     return audit;
 }

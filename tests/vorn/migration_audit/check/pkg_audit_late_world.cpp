@@ -46,26 +46,25 @@ void index_repo(const fs::path& dir, const std::vector<fs::path>& rpms) {
                    "for f in repodata/*.sqlite.gz; do gunzip -f \"$f\"; done");
 }
 
-LateRepos build() {
-    // Lives as long as the test program; its folder goes with the process's /tmp.
+// Each test runs in a process of its own and most need one repository only, so each is
+// built (its packages in one rpmbuild batch) when first asked for.
+fs::path build_repo(const std::string& name, const std::vector<RpmSpec>& specs) {
+    // Lives as long as the test program.
     static testkit::TempDir dir;
-    const auto official = official_specs();
-    const auto community = community_specs();
-    std::vector<RpmSpec> all = official;
-    all.insert(all.end(), community.begin(), community.end());
-    const auto rpms = testkit::build_rpms(dir / "build", all);
-    const auto split = rpms.begin() + static_cast<long>(official.size());
-    LateRepos repos{dir / "official", dir / "community"};
-    index_repo(repos.official, {rpms.begin(), split});
-    index_repo(repos.community, {split, rpms.end()});
-    return repos;
+    index_repo(dir / name, testkit::build_rpms(dir / ("build-" + name), specs));
+    return dir / name;
 }
 
 }  // namespace
 
-const LateRepos& late_repos() {
-    static const LateRepos repos = build();
-    return repos;
+const fs::path& official_repo() {
+    static const fs::path repo = build_repo("official", official_specs());
+    return repo;
+}
+
+const fs::path& community_repo() {
+    static const fs::path repo = build_repo("community", community_specs());
+    return repo;
 }
 
 }  // namespace vorn::pkg_audit_test

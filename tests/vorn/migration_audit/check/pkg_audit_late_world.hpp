@@ -1,17 +1,13 @@
 #pragma once
 // The repositories of the late audit steps' tests: an official destination repository and
-// a community repository, built from real RPMs in one rpmbuild batch and indexed with
-// createrepo_c. Built once per test program.
+// a community repository, built from real RPMs and indexed with createrepo_c. Each is
+// built once per test program, when first asked for.
 #include <filesystem>
 #include <string>
 
 namespace vorn::pkg_audit_test {
 
-struct LateRepos {
-    std::filesystem::path official;
-    std::filesystem::path community;
-};
-
-const LateRepos& late_repos();
+const std::filesystem::path& official_repo();
+const std::filesystem::path& community_repo();
 
 }  // namespace vorn::pkg_audit_test

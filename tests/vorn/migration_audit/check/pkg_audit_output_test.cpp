@@ -18,8 +18,9 @@ namespace vorn::pkg_audit {
 namespace {
 
 namespace fs = std::filesystem;
-using pkg_audit_test::late_repos;
+using pkg_audit_test::community_repo;
 using pkg_audit_test::official_audit;
+using pkg_audit_test::official_repo;
 using ::testing::ElementsAre;
 
 std::vector<std::string> community_of(const PkgAudit& audit, const std::string& src) {
@@ -41,7 +42,7 @@ TEST(PkgAuditCommunity, PackagesRemovedAfterTheUpgradeFindCommunityReplacements)
     records.insert_or_assign("nameless-1.0-1", std::move(nameless));
 
     PkgAudit audit({.src_collect_results = &records});
-    const std::string community = late_repos().community.string();
+    const std::string community = community_repo().string();
     audit.dest_kzpkgs_data.add_source(community, community);
     const std::vector<std::string> post_delete = {
         "gone-1.0-1.x86_64", "dual-1.0-1.x86_64",      "olderkz-2.0-1.x86_64",
@@ -94,7 +95,7 @@ TEST(PkgAuditCommunity, WithoutTheCommunityRepositoryNothingIsRecorded) {
 TEST(PkgAuditRpmRequires, TheNewestRpmPackageMeetsItsFileRequireItself) {
     const pkg_harvest_record::PkgHarvestMap records;
     auto audit = official_audit(records);
-    const std::string db = pkg_audit_test::primary_db(late_repos().official).string();
+    const std::string db = pkg_audit_test::primary_db(official_repo()).string();
     const auto candidates = audit->_sort_package_info(RowGroups<table_store_access::CoreBundles>{
         {audit->dest_queries.packages_by_name("rpm", db), db}});
     ASSERT_EQ(candidates.size(), 2u);

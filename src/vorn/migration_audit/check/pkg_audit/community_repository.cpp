@@ -7,13 +7,14 @@ namespace vorn::pkg_audit {
 
 namespace {
 
-// A field of the package information; none when the record has no such text.
+// A field of the package information as the mapping reads it: absent or null gives none,
+// a value that is no text its JSON text.
 std::optional<std::string> info_text(const PkgHarvestRecord& record, const char* key) {
     if (!record.has_field("pkg_info")) return std::nullopt;
     const Json& info = record.pkg_info();
     const auto it = info.find(key);
-    if (it == info.end() || !it->is_string()) return std::nullopt;
-    return it->get<std::string>();
+    if (it == info.end() || it->is_null()) return std::nullopt;
+    return it->is_string() ? it->get<std::string>() : it->dump();
 }
 
 }  // namespace
