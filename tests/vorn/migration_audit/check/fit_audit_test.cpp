@@ -66,7 +66,7 @@ class FitAuditWorld : public testing::Test {
               .files = {{"/opt/kbapp/bin/kbtool", "x"}, {"/opt/kbapp/bin/tool.py", "x"}}}}));
         build_elf_files();
         testkit::write_file("/opt/kbapp/bin/tool.py",
-                            "import os\nimport kbmod.sub\nfrom kbyaml import load\n");
+                            "import os\nimport kbmod.sub\nfrom kbyaml import load\nimport kbsame\n");
     }
 
     static void build_elf_files() {
@@ -127,6 +127,7 @@ TEST_F(FitAuditWorld, EveryItemGetsItsReportWithEveryConclusionLevel) {
                   {"kbhelper-1.0-1.noarch.rpm -> reserved", 5},
                   {"python3-kbmod-2.0-1.el7.noarch.rpm -> python3-kbmod-2.1-1.nv6.noarch.rpm", 4},
                   {"python3-kbyaml-5.1-1.el7.noarch.rpm -> ", 1},
+            {"zkbsame-1.0-1.el7.noarch.rpm -> zkbsame-1.0-1.nv6.noarch.rpm", 5},
               }));
     const Json& lib_row = app.at("package").at(0).at("dep_package").at(0);
     ASSERT_EQ(lib_row.at("sub_dep").size(), 1u);

@@ -3,6 +3,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -28,10 +29,13 @@ std::string home_directory() {
     return "~";
 }
 
-// "~" or "~/x" from the user's home; "~user" is left as written.
+// "~/x" from the user's home, "~name/x" from that user's; an unknown user's stays as written.
 std::string expand_user(const std::string& path) {
-    if (path == "~" || path.starts_with("~/")) return home_directory() + path.substr(1);
-    return path;
+    if (!path.starts_with("~")) return path;
+    const std::size_t end = std::min(path.find('/'), path.size());
+    if (end == 1) return home_directory() + path.substr(1);
+    const passwd* entry = ::getpwnam(path.substr(1, end - 1).c_str());
+    return entry == nullptr ? path : entry->pw_dir + path.substr(end);
 }
 
 // Absolute, with links followed as far as the path exists and "." and ".." gone.
