@@ -6,20 +6,32 @@ namespace vorn::pkg_audit {
 
 using table_store_access::SqliteDatabaseOp;
 
+// Each table is read at the first question that needs it: a run that never asks about
+// supplements or obsoletes never reads them.
 struct DestQueryCache::DatabaseIndex {
     template <class Row>
     using ByName = std::unordered_map<std::string, std::vector<Row>>;
 
+    explicit DatabaseIndex(std::string path) : db_path(std::move(path)) {}
+
+    const DatabaseIndex& with_packages();
+    const DatabaseIndex& with_provides();
+    const DatabaseIndex& with_obsoletes();
+    const DatabaseIndex& with_supplements();
+
+    std::string db_path;
+    bool packages_loaded = false, provides_loaded = false, obsoletes_loaded = false,
+         supplements_loaded = false;
     std::unordered_map<std::int64_t, std::optional<CoreBundles>> package_by_key;
     ByName<CoreBundles> packages_by_name;
     ByName<CoreOffers> provides_by_name;
-    std::unordered_map<std::int64_t, std::vector<CoreOffers>> provides_by_key;
+    // Every provides row in stored order, and the positions of each package's rows.
+    std::vector<CoreOffers> provides;
+    std::unordered_map<std::int64_t, std::vector<std::size_t>> provides_by_key;
     // Package keys of the primary files table's rows, by path, in stored order.
     std::unordered_map<std::string, std::vector<std::int64_t>> file_keys_by_name;
     ByName<CoreSupersedes> obsoletes_by_name;
     std::vector<CoreExtras> supplements;
-
-    explicit DatabaseIndex(const std::string& db_path);
 };
 
 namespace {
@@ -53,23 +65,48 @@ std::vector<std::string> lookup_names(const std::string& require_name) {
 
 }  // namespace
 
-DestQueryCache::DatabaseIndex::DatabaseIndex(const std::string& db_path) {
+const DestQueryCache::DatabaseIndex& DestQueryCache::DatabaseIndex::with_packages() {
+    if (packages_loaded) return *this;
     for (auto& row : SqliteDatabaseOp::collect_all_packages(db_path)) {
         const std::int64_t key = row.pkgKey().value_or(0);
         package_by_key.try_emplace(key, row);
         if (const auto name = row.name()) packages_by_name[*name].push_back(std::move(row));
     }
-    for (auto& row : SqliteDatabaseOp::collect_all_provides(db_path)) {
-        if (const auto key = row.pkgKey()) provides_by_key[*key].push_back(row);
-        if (const auto name = row.name()) provides_by_name[*name].push_back(std::move(row));
+    packages_loaded = true;
+    return *this;
+}
+
+const DestQueryCache::DatabaseIndex& DestQueryCache::DatabaseIndex::with_provides() {
+    if (provides_loaded) return *this;
+    // Both tables are read before either index is filled, so a failed read leaves none.
+    auto rows = SqliteDatabaseOp::collect_all_provides(db_path);
+    const auto paths = SqliteDatabaseOp::collect_all_core_paths(db_path);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (const auto key = rows[i].pkgKey()) provides_by_key[*key].push_back(i);
+        if (const auto name = rows[i].name()) provides_by_name[*name].push_back(rows[i]);
     }
-    for (const auto& row : SqliteDatabaseOp::collect_all_core_paths(db_path)) {
+    provides = std::move(rows);
+    for (const auto& row : paths) {
         const auto name = row.name();
         const auto key = row.pkgKey();
         if (name && key) file_keys_by_name[*name].push_back(*key);
     }
+    provides_loaded = true;
+    return *this;
+}
+
+const DestQueryCache::DatabaseIndex& DestQueryCache::DatabaseIndex::with_obsoletes() {
+    if (obsoletes_loaded) return *this;
     group_by_name(SqliteDatabaseOp::collect_all_obsoletes(db_path), obsoletes_by_name);
+    obsoletes_loaded = true;
+    return *this;
+}
+
+const DestQueryCache::DatabaseIndex& DestQueryCache::DatabaseIndex::with_supplements() {
+    if (supplements_loaded) return *this;
     supplements = SqliteDatabaseOp::collect_all_supplements(db_path);
+    supplements_loaded = true;
+    return *this;
 }
 
 DestQueryCache::DestQueryCache() = default;
@@ -85,24 +122,24 @@ DestQueryCache::DatabaseIndex& DestQueryCache::index(const std::string& db_path)
 
 const std::vector<CoreBundles>& DestQueryCache::packages_by_name(const std::string& shortname,
                                                                  const std::string& db_path) {
-    return found_or_empty(index(db_path).packages_by_name, shortname);
+    return found_or_empty(index(db_path).with_packages().packages_by_name, shortname);
 }
 
 const std::optional<CoreBundles>& DestQueryCache::package_by_key(std::int64_t pkg_key,
                                                                  const std::string& db_path) {
     static const std::optional<CoreBundles> none;
-    const auto& by_key = index(db_path).package_by_key;
+    const auto& by_key = index(db_path).with_packages().package_by_key;
     const auto it = by_key.find(pkg_key);
     return it == by_key.end() ? none : it->second;
 }
 
 const std::vector<CoreSupersedes>& DestQueryCache::obsoletes_by_name(const std::string& name,
                                                                      const std::string& db_path) {
-    return found_or_empty(index(db_path).obsoletes_by_name, name);
+    return found_or_empty(index(db_path).with_obsoletes().obsoletes_by_name, name);
 }
 
 const std::vector<CoreExtras>& DestQueryCache::all_supplements(const std::string& db_path) {
-    return index(db_path).supplements;
+    return index(db_path).with_supplements().supplements;
 }
 
 std::string DestQueryCache::shortname_by_key(std::int64_t pkg_key, const std::string& db_path) {
@@ -111,27 +148,29 @@ std::string DestQueryCache::shortname_by_key(std::int64_t pkg_key, const std::st
     return row->name().value_or("");
 }
 
-std::vector<CoreOffers> DestQueryCache::provides_by_provide_name(const std::string& require_name,
-                                                                 const std::string& db_path) {
-    const DatabaseIndex& database = index(db_path);
+const std::vector<CoreOffers>& DestQueryCache::provides_by_provide_name(
+    const std::string& require_name, const std::string& db_path) {
+    static const std::vector<CoreOffers> none;
+    const DatabaseIndex& database = index(db_path).with_provides();
     for (const auto& name : lookup_names(require_name)) {
         const auto& rows = found_or_empty(database.provides_by_name, name);
         if (!rows.empty()) return rows;
     }
-    return {};
+    return none;
 }
 
 std::vector<CoreOffers> DestQueryCache::provides_by_file_name(const std::string& require_name,
                                                               const std::string& db_path) {
-    const DatabaseIndex& database = index(db_path);
+    const DatabaseIndex& database = index(db_path).with_provides();
     std::vector<CoreOffers> provides;
     for (const auto& name : lookup_names(require_name)) {
         const auto it = database.file_keys_by_name.find(name);
         if (it == database.file_keys_by_name.end()) continue;
         for (const std::int64_t key : it->second) {
             const auto found = database.provides_by_key.find(key);
-            if (found != database.provides_by_key.end())
-                provides.insert(provides.end(), found->second.begin(), found->second.end());
+            if (found == database.provides_by_key.end()) continue;
+            for (const std::size_t position : found->second)
+                provides.push_back(database.provides[position]);
         }
         break;
     }

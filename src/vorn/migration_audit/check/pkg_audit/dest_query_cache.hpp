@@ -1,9 +1,8 @@
 #pragma once
 // The destination questions that the audit repeats for every installed package, answered
 // from memory. The metadata databases do not change during a run, so each database's
-// packages, provides, files, obsoletes and supplements are read once, at its first
-// question, and indexed; every answer holds the rows, in the order, that the query on the
-// database would give.
+// packages, provides, files, obsoletes and supplements are read once and indexed; every answer
+// holds the rows, in the order, that the query on the database would give.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -39,8 +38,8 @@ class DestQueryCache {
     std::string shortname_by_key(std::int64_t pkg_key, const std::string& db_path);
     // What SqliteDatabaseOp::search_all_provide_by_provide_name and
     // search_all_provide_by_file_name give.
-    std::vector<CoreOffers> provides_by_provide_name(const std::string& require_name,
-                                                     const std::string& db_path);
+    const std::vector<CoreOffers>& provides_by_provide_name(const std::string& require_name,
+                                                            const std::string& db_path);
     std::vector<CoreOffers> provides_by_file_name(const std::string& require_name,
                                                   const std::string& db_path);
 
