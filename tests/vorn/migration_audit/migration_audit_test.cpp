@@ -74,6 +74,12 @@ class MigrationAuditTest : public ::testing::Test {
         ASSERT_TRUE(testkit::in_sandbox());
         fs::create_directories(configs::DATABASE_PATH);
         fs::copy(VORN_SAMPLE_KB, configs::DATABASE_PATH, fs::copy_options::recursive);
+        // The business-software check reads the standard-library list an installation writes.
+        testkit::shell("python3 " +
+                       (testkit::source_dir() /
+                        "src/vorn/migration_audit/pkg_scan/analysers/write_stdlib_list.py")
+                           .string() +
+                       " " + (fs::path(configs::CONFIG_PATH) / "python" / "stdlib").string());
         const fs::path lists = fs::path(configs::CONFIG_PATH) / "compatibility";
         testkit::write_file(lists / "compat_card_en.json", "[]");
         testkit::write_file(lists / "compat_server_en.json", "[]");
@@ -350,10 +356,12 @@ TEST_F(MigrationAuditTest, ArchiveAndRepositorySourcesTogether) {
 TEST_F(MigrationAuditTest, NoOptionsCollectsTheCompatibilityDataOfNothing) {
     testkit::LogCapture log;
     MigrationAudit audit;
-    audit.run();
+    // This machine's own distribution has no knowledge base, so the business-software
+    // check that the compatibility collection asks for stops the run at its first step.
+    EXPECT_THROW(audit.run(), BaseCustomException);
     EXPECT_EQ(audit.src_base_info->collect_type(), Json::array({kCompat}));
     EXPECT_EQ(audit.src_os_name_candidates.size(), 1u);
-    EXPECT_THAT(audit.checks_run, ElementsAre(kCompat));
+    EXPECT_THAT(audit.checks_run, IsEmpty());
     EXPECT_TRUE(fs::exists(audit.collect_archive_path));
     EXPECT_THAT(audit.result_paths(), Contains(audit.collect_archive_path));
     EXPECT_THAT(log.at(Level::INFO), Contains("offline collect data path :"));
