@@ -22,9 +22,4 @@ void PkgAudit::_analyse_low_version_packages() {}
 void PkgAudit::_check_kzpkgs() {}
 void PkgAudit::_extract_and_save_upgrade_info() {}
 
-void PkgAudit::run() {}
-void PkgAudit::_collect_upgrade_package_urls() {}
-void PkgAudit::_collect_rpm_requires() {}
-void PkgAudit::_write_result() {}
-
 }  // namespace vorn::pkg_audit
