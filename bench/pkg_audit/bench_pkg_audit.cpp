@@ -41,6 +41,8 @@ int main(int argc, char** argv) {
                   << world.string() << " --packages 1500 --dest-packages 30000\n";
         return 2;
     }
+    // The collection and the metadata fetch change the working folder.
+    const fs::path solver_testcase = vorn::testkit::source_dir() / "scripts/solver-testcase";
     vorn::pkg_audit_test::install_knowledge_base(world);
     std::cout << "collecting the source system ..." << std::endl;
     auto collection = vorn::pkg_audit_test::collect_world(world);
@@ -59,9 +61,8 @@ int main(int argc, char** argv) {
     });
 
     vorn::testkit::TempDir work;
-    vorn::testkit::shell("'" + (vorn::testkit::source_dir() / "scripts/solver-testcase").string() +
-                         "' '" + (world / "src-rpmdb").string() + "' '" +
-                         (world / "dest-repo").string() + "' '" + work.str() + "'");
+    vorn::testkit::shell("'" + solver_testcase.string() + "' '" + (world / "src-rpmdb").string() +
+                         "' '" + (world / "dest-repo").string() + "' '" + work.str() + "'");
     std::string transaction;
     const double solver_time = seconds([&] {
         transaction = vorn::testkit::shell("testsolv -r '" + (work / "dup-allow.t").string() + "'");
