@@ -50,6 +50,7 @@ int main(int argc, char** argv) {
 
     vorn::repo_test::HttpServer server(world);
     std::size_t planned = 0;
+    vorn::testkit::LogCapture log;
     const double audit_time = seconds([&] {
         vorn::pkg_audit::PkgAudit audit(
             {.repo_sources = server.url("dest-repo"),
@@ -73,6 +74,14 @@ int main(int argc, char** argv) {
     std::printf("PkgAudit.run(): %.2f s, %zu destination packages planned\n", audit_time, planned);
     std::printf("testsolv distupgrade (testcase read and solved): %.2f s, %zu decisions\n",
                 solver_time, vorn::runtime::split(vorn::runtime::strip(transaction), "\n").size());
+    // Where the audit's time goes: from each info line to the next.
+    const auto records = log.records();
+    for (std::size_t i = 0; i + 1 < records.size(); ++i) {
+        const double step =
+            std::chrono::duration<double>(records[i + 1].created - records[i].created).count();
+        if (step >= 0.05 && records[i].level == vorn::logger::Level::INFO)
+            std::printf("  %6.2f s after: %.70s\n", step, records[i].message.c_str());
+    }
     std::printf("ratio audit / testsolv: %.2f (goal: at most 5)\n", audit_time / solver_time);
     return 0;
 }
