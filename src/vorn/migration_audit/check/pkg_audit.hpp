@@ -14,6 +14,7 @@
 #include "vorn/migration_audit/datastruct/audit_verdict_record.hpp"
 #include "vorn/migration_audit/datastruct/harvest_kind_record.hpp"
 #include "vorn/migration_audit/datastruct/pkg_harvest_record.hpp"
+#include "vorn/migration_audit/datastruct/pkg_kinship.hpp"
 #include "vorn/migration_audit/datastruct/target_record_access.hpp"
 
 namespace vorn::pkg_audit {
@@ -61,6 +62,16 @@ struct CandidateSearch {
     VersionMap* provide_version = nullptr;  // the caller's map, normalised in place
     const std::vector<std::string>* primary_db_paths = nullptr;
     CandidateList* check_result = nullptr;
+};
+
+// Named options of _check_package_requires: one package of a closure, the closure's queue,
+// working provides index and map (all extended in place), and the error text it carries.
+struct PackageRequiresCheck {
+    const DestPackageRecord* pkg_data = nullptr;
+    std::vector<std::string>* waiting_analyse_recommends = nullptr;
+    ProvidesIndex* recommend_all_provides = nullptr;
+    DestPackageMap* recommends_pkg_info = nullptr;
+    std::string require_error;
 };
 
 // Named options of _compare_name_and_version; an option left out counts as none.
@@ -234,11 +245,71 @@ class PkgAudit {
                                                        const std::string& db_path,
                                                        const std::string& src_pkg_name,
                                                        ReasonTuple reason = {});
+    bool _check_and_resolve_package_require(DestPackageMap& pkg_info, ProvidesIndex& all_provides);
+    bool _check_package_requires(const PackageRequiresCheck& named);
+    void _check_recommends(const DestPackageRecord& pkg_data, std::vector<Json>& recommend_error);
+    // The recording lookup: the package found, else an empty name after the require has
+    // been recorded as missing or conflicting for src_pkg_name.
+    FileMatch _search_require_in_dest_database_provide(const std::string& require,
+                                                       const std::string& src_pkg_name,
+                                                       const std::string& require_provide_pkg);
+    void _check_supplements();
+    void _check_supplements_version_and_name(const table_store_access::CoreExtras& item,
+                                             const std::string& db_path);
+    bool _check_supplements_name(const table_store_access::CoreExtras& item);
+    bool _compare_supplement_name_and_version(const std::string& name, const std::string& symbol,
+                                              VersionMap& version);
+    NameSet _collect_upgrade_package_names(bool collect_low_version = true,
+                                           bool collect_extra_install_pkg = true) const;
+    std::vector<Json> _check_dest_requires(const DestPackageRecord& pkg_data,
+                                           std::vector<std::string>& waiting_analyse_required);
+    std::string _check_require_error(const std::vector<Json>& require_error,
+                                     bool add_error_info = true);
+    bool _check_reserve_filelist_and_provide_require(const std::string& require,
+                                                     const std::string& require_pkg_name,
+                                                     const std::string& src_pkg_name = "");
+    void _collect_reserved_pkg(pkg_kinship::PkgKinship& relation_ship,
+                               const std::string& pkg_name,
+                               std::vector<std::string>& waiting_analysed_back);
+    void _check_residual_require();
+    bool _check_require_in_swap_pkg(const std::string& pkg_name) const;
+    std::string _get_package_name_from_dest_package_provides(const RequireTriple& require) const;
 
     // Obsoletes and conflicts (steps of run()).
     void _check_obsoletes_upgrade_pkg();
     void _check_conflict_pkg();
     void _check_dest_pkg_conflict();
+    // Short name -> the extra installs that bear it, in extra-install order.
+    runtime::OrderedMap<std::vector<std::string>> _collect_extract_install_pkg_short_names() const;
+    void _update_data_after_check_obsoletes(const NameSet& remove_packages);
+    std::vector<std::string> _check_and_collect_remove_packages(const NameSet& remove_packages);
+    bool _check_extract_install_pkg(const std::string& check_pkg_name,
+                                    const std::vector<std::string>& remove_packages,
+                                    const NameSet& upgrade_packages) const;
+    void _check_extract_pkg_info(const std::string& pkg_name,
+                                 std::vector<std::string>& backup_package,
+                                 const NameSet& upgrade_packages) const;
+    static Trie _make_file_trie(const DestPackageRecord& pkg_data);
+    void _check_files_conflict(const PkgHarvestRecord& src_pkg_data, const Trie& trie,
+                               const std::string& dest_pkg_name);
+    // The provides of the first record against the Conflicts entries of the second; exchange
+    // tells that the first is the destination package.
+    void _check_provide_conflict_conflict(const PkgHarvestRecord& src_pkg_data,
+                                          const DestPackageRecord& dest_pkg_data,
+                                          bool exchange = false);
+    void _check_provide_conflict_conflict(const DestPackageRecord& src_pkg_data,
+                                          const PkgHarvestRecord& dest_pkg_data,
+                                          bool exchange = true);
+    void _check_provide_provide_conflict(const PkgHarvestRecord& src_pkg_data,
+                                         const DestPackageRecord& dest_pkg_data);
+    NameSet _check_pre_conflict();
+    // [Conflicts entry, provide text] of every match.
+    std::vector<std::pair<std::string, std::string>> _compare_conflict_and_provides(
+        const PkgHarvestRecord& src_pkg_data, const DestPackageRecord& dest_pkg_data) const;
+    void _add_conflict_info_for_dest_conflict_packages(const std::string& short_name,
+                                                       const NameSet& packages,
+                                                       const std::string& dest_package_name);
+    std::vector<std::string> _filter_upgrade_conflict_packages();
 
     // Business rules and the late passes (steps of run()).
     void _check_business_software();

@@ -112,6 +112,14 @@ class SqliteDatabaseOp {
                                                                       const std::string& db_path);
     // Every supplements row, with operator text in flags; empty when the table is absent.
     static std::vector<CoreExtras> collect_all_supplements(const std::string& db_path);
+
+    // Whole tables in stored order, one row per identity, for callers that answer many
+    // questions about one database from memory; [] when the database lacks the table.
+    static std::vector<CoreBundles> collect_all_packages(const std::string& db_path);
+    static std::vector<CoreOffers> collect_all_provides(const std::string& db_path);
+    static std::vector<CorePaths> collect_all_core_paths(const std::string& db_path);
+    // Flags as operator text, as search_all_by_name_from_obsoletes gives them.
+    static std::vector<CoreSupersedes> collect_all_obsoletes(const std::string& db_path);
     // size_package / 1024 of the package stored at "Packages/" + location_href; no value
     // when none; MultipleResultsFound when several rows have that location.
     static std::optional<double> find_pkg_size_by_location_href(const std::string& db_path,

@@ -176,8 +176,9 @@ Plan audit_plan(const PkgAudit& audit) {
     for (const auto& pair : audit.check_result.dest_low_version_pkg) plan.lowered.insert(pair);
     for (const auto& name : audit.check_result.dest_extra_install_pkg)
         if (!mapped.contains(name)) plan.extra_installs.insert(name);
-    // Details read "<package>: <require>, <package>: <require>".
-    static const std::regex entry(R"((?:^|, )[^ :,]+: ([^,]+))");
+    // Details read "<package>: <require>" or "<package> require: <require>", joined by
+    // ", ".
+    static const std::regex entry(R"((?:^|, )[^ :,]+(?: require)?: ([^,]+))");
     for (const auto& error : audit.check_result.error_information) {
         if (error.conflict_type != AuditVerdictRecord::REQUIRE_MISSING) continue;
         for (std::sregex_iterator it(error.conflict_details.begin(), error.conflict_details.end(),
@@ -236,22 +237,10 @@ const std::map<std::string, std::string>& intended_differences() {
         {"replaced only audit ntpdate-4.2.6p5-29.el7.centos.2.x86_64 -> "
          "ntpsec-1.2.1-4.nv6.x86_64.rpm",
          "several obsoleting candidates"},
-        // Until the requires, recommends and supplements closure is built, the audit adds
-        // no extra installs and finds no missing require.
-        {"extra only solver bash-completion-2.11-4.nv6.noarch.rpm", "closure pending"},
-        {"extra only solver bash-doc-5.1.8-6.nv6.noarch.rpm", "closure pending"},
-        {"extra only solver ca-certificates-2022.2.54-1.nv6.noarch.rpm", "closure pending"},
-        {"extra only solver dnf-plugins-core-4.0.24-3.nv6.noarch.rpm", "closure pending"},
-        {"extra only solver linux-firmware-20211027-1.nv6.noarch.rpm", "closure pending"},
-        {"extra only solver mariadb-connector-c-3.2.5-1.nv6.x86_64.rpm", "closure pending"},
-        {"extra only solver perl-libs-5.34.0-3.nv6.x86_64.rpm", "closure pending"},
-        {"extra only solver python3-3.9.9-7.nv6.x86_64.rpm", "closure pending"},
-        {"extra only solver python3-dnf-4.10.0-3.nv6.noarch.rpm", "closure pending"},
-        {"extra only solver python3-dnf-plugins-core-4.0.24-3.nv6.noarch.rpm", "closure pending"},
-        {"extra only solver python3-libs-3.9.9-7.nv6.x86_64.rpm", "closure pending"},
-        {"extra only solver systemd-pam-249-30.nv6.x86_64.rpm", "closure pending"},
-        {"extra only solver zstd-libs-1.5.2-1.nv6.x86_64.rpm", "closure pending"},
-        {"missing only solver python3-linux-procfs", "closure pending"},
+        // Debian's libsolv is built without rich dependencies: testsolv ignores an "or"
+        // or "with" require that the audit meets with an extra install.
+        {"extra only audit coreutils-common-9.0-8.nv6.noarch.rpm", "rich require, with"},
+        {"extra only audit glibc-minimal-langpack-2.34-60.nv6.x86_64.rpm", "rich require, or"},
     };
     return table;
 }

@@ -1,10 +1,11 @@
 #pragma once
-// The destination queries that the audit repeats for every installed package, answered
-// from memory after the first time. The metadata databases do not change during a run,
-// so a remembered answer is the answer the database would give again, rows and order
-// included.
+// The destination questions that the audit repeats for every installed package, answered
+// from memory. The metadata databases do not change during a run, so each database's
+// packages, provides, files, obsoletes and supplements are read once, at its first
+// question, and indexed; every answer holds the rows, in the order, that the query on the
+// database would give.
 #include <cstdint>
-#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -15,27 +16,39 @@
 namespace vorn::pkg_audit {
 
 using table_store_access::CoreBundles;
+using table_store_access::CoreExtras;
+using table_store_access::CoreOffers;
 using table_store_access::CoreSupersedes;
 
 class DestQueryCache {
   public:
+    DestQueryCache();
+    ~DestQueryCache();
+    DestQueryCache(DestQueryCache&&) noexcept;
+    DestQueryCache& operator=(DestQueryCache&&) noexcept;
+
     const std::vector<CoreBundles>& packages_by_name(const std::string& shortname,
                                                      const std::string& db_path);
     const std::optional<CoreBundles>& package_by_key(std::int64_t pkg_key,
                                                      const std::string& db_path);
     const std::vector<CoreSupersedes>& obsoletes_by_name(const std::string& name,
                                                          const std::string& db_path);
+    // Every supplements row of the database, flags as operator text.
+    const std::vector<CoreExtras>& all_supplements(const std::string& db_path);
     // The package's name; "" when no package has the key.
     std::string shortname_by_key(std::int64_t pkg_key, const std::string& db_path);
+    // What SqliteDatabaseOp::search_all_provide_by_provide_name and
+    // search_all_provide_by_file_name give.
+    std::vector<CoreOffers> provides_by_provide_name(const std::string& require_name,
+                                                     const std::string& db_path);
+    std::vector<CoreOffers> provides_by_file_name(const std::string& require_name,
+                                                  const std::string& db_path);
 
   private:
-    using Key = std::pair<std::string, std::string>;
-    struct KeyHash {
-        std::size_t operator()(const Key& key) const;
-    };
-    std::unordered_map<Key, std::vector<CoreBundles>, KeyHash> packages_by_name_;
-    std::unordered_map<Key, std::optional<CoreBundles>, KeyHash> package_by_key_;
-    std::unordered_map<Key, std::vector<CoreSupersedes>, KeyHash> obsoletes_by_name_;
+    struct DatabaseIndex;
+    DatabaseIndex& index(const std::string& db_path);
+
+    std::unordered_map<std::string, std::unique_ptr<DatabaseIndex>> indexes_;
 };
 
 }  // namespace vorn::pkg_audit

@@ -16,17 +16,6 @@ using table_store_access::SqliteDatabaseOp;
 
 namespace {
 
-// until req lands: the destination packages of the mapping, the extra installs and the
-// destination side of the low-version pairs.
-std::set<std::string> upgrade_package_names(const AuditVerdictRecord& verdict) {
-    std::set<std::string> names;
-    for (const auto& entry : verdict.src_to_dest_pkg)
-        names.insert(entry.dest_pkg.begin(), entry.dest_pkg.end());
-    names.insert(verdict.dest_extra_install_pkg.begin(), verdict.dest_extra_install_pkg.end());
-    for (const auto& [src, dest] : verdict.dest_low_version_pkg) names.insert(dest);
-    return names;
-}
-
 // One "/" between address and location; an empty address gives the location alone and an
 // absolute location replaces the address.
 std::string download_address(const std::string& repo_url, const std::string& location_href) {
@@ -47,7 +36,8 @@ void PkgAudit::_collect_upgrade_package_urls() {
     const std::vector<std::string> db_paths = dest_data.find_file_by_suffix("primary.sqlite");
     // Visited in name order so that the warnings and the records come out the same way
     // on every run.
-    const std::set<std::string> names = upgrade_package_names(check_result);
+    const NameSet upgrade_names = _collect_upgrade_package_names();
+    const std::set<std::string> names(upgrade_names.begin(), upgrade_names.end());
     runtime::ProgressBar progress(names.size(), "");
     for (const auto& name : names) {
         progress.advance();

@@ -8,7 +8,6 @@
 namespace vorn::pkg_audit {
 
 using table_store_access::CoreOffers;
-using table_store_access::SqliteDatabaseOp;
 
 const std::vector<CandidateRow<CoreOffers>>& PkgAudit::_search_provide_by_require_name(
     const std::string& require_name) {
@@ -17,9 +16,8 @@ const std::vector<CandidateRow<CoreOffers>>& PkgAudit::_search_provide_by_requir
     if (const auto* known = provider_candidates_.find(require_name)) return *known;
     RowGroups<CoreOffers> groups;
     for (const auto& path : dest_data.find_file_by_suffix("primary.sqlite")) {
-        auto rows = SqliteDatabaseOp::search_all_provide_by_provide_name(require_name, path);
-        if (rows.empty())
-            rows = SqliteDatabaseOp::search_all_provide_by_file_name(require_name, path);
+        auto rows = dest_queries.provides_by_provide_name(require_name, path);
+        if (rows.empty()) rows = dest_queries.provides_by_file_name(require_name, path);
         if (!rows.empty()) groups.emplace_back(std::move(rows), path);
     }
     return provider_candidates_.insert_or_assign(require_name, _sort_package_info(groups));
@@ -99,6 +97,10 @@ class DatabaseJudge {
             case Kind::With: {
                 std::optional<RequireSearchResult> first_package;
                 for (const auto& part : dep.parts) {
+                    // A part of "and" that the plan already meets needs no package, so the
+                    // answer names one for a part still missing. "with" wants one package
+                    // for all its parts and is searched part by part as it stands.
+                    if (dep.kind == Kind::And && condition_met(part)) continue;
                     RequireSearchResult result = search(part);
                     if (!result.met()) return result;
                     if (!first_package && result.found()) first_package = result;
@@ -166,6 +168,28 @@ RequireSearchResult PkgAudit::_parse_require_statement_and_compare_version(
     if (RichDependency::is_rich(whole.name)) return {};
     return _search_and_compare_require_version(whole.name, whole.symbol, *whole.version,
                                                src_pkg_name);
+}
+
+FileMatch PkgAudit::_search_require_in_dest_database_provide(
+    const std::string& require, const std::string& src_pkg_name,
+    const std::string& require_provide_pkg) {
+    const RequireTriple triple = _parse_require(require);
+    const RequireSearchResult result = _search_and_compare_require_version(
+        triple.name, triple.symbol, *triple.version, src_pkg_name);
+    if (result.found()) return {result.pkg_name, result.pkg_key, result.primary_db_path, true};
+    // A rich require that holds without any package is met: nothing to record.
+    if (result.satisfied_without_package) return {"", 0, "", true};
+    if (!result.find_require) {
+        require_missing.push_back(src_pkg_name);
+        check_result.add_require_missing(require, src_pkg_name, require_provide_pkg);
+    } else {
+        require_conflict.push_back(src_pkg_name);
+        const std::string dest_detail =
+            _merge_name_symbol_and_version(triple.name, "=", *result.provide_version);
+        check_result.add_require_conflict(require, dest_detail, src_pkg_name,
+                                          result.last_valid_pkg_name);
+    }
+    return {};
 }
 
 }  // namespace vorn::pkg_audit

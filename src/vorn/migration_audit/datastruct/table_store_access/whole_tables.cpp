@@ -1,0 +1,39 @@
+// Whole metadata tables read at once, for the callers that keep them in memory.
+#include "vorn/migration_audit/database/db_connetors/table_store_link.hpp"
+#include "vorn/migration_audit/datastruct/table_store_access.hpp"
+
+namespace vorn::table_store_access {
+
+using table_store_link::TableStoreLink;
+
+namespace {
+
+template <class Row>
+std::vector<Row> whole_table(const std::string& db_path) {
+    TableStoreLink link(db_path);
+    auto& session = link.enter();
+    if (!TableStoreLink::has_table(session.engine(), Row::tablename())) return {};
+    return Row::from_rows(session.all(Row::query()));
+}
+
+}  // namespace
+
+std::vector<CoreBundles> SqliteDatabaseOp::collect_all_packages(const std::string& db_path) {
+    return whole_table<CoreBundles>(db_path);
+}
+
+std::vector<CoreOffers> SqliteDatabaseOp::collect_all_provides(const std::string& db_path) {
+    return whole_table<CoreOffers>(db_path);
+}
+
+std::vector<CorePaths> SqliteDatabaseOp::collect_all_core_paths(const std::string& db_path) {
+    return whole_table<CorePaths>(db_path);
+}
+
+std::vector<CoreSupersedes> SqliteDatabaseOp::collect_all_obsoletes(const std::string& db_path) {
+    auto rows = whole_table<CoreSupersedes>(db_path);
+    for (auto& row : rows) row.set("flags", operator_text(row.get("flags")));
+    return rows;
+}
+
+}  // namespace vorn::table_store_access
