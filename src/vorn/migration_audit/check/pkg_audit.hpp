@@ -317,6 +317,13 @@ class PkgAudit {
     void _analyse_low_version_packages();
     void _check_kzpkgs();
     void _extract_and_save_upgrade_info();
+    // The leftover packages with an error entry, with the pre-upgrade conflicts.
+    NameSet _check_pre_delete_pkg(const NameSet& delete_pkg, const NameSet& conflict_pkg);
+    // check_result: community hits [source, destination file, key, database].
+    void _collect_kzpkgs_info(const CandidateList& check_result);
+    // Replaces rpm_deps by the package of the row and what its requires pull in.
+    void _find_requires_for_item(const table_store_access::CoreBundles& data,
+                                 const std::string& db_path);
 
     // The run sequence, download records and result files.
     void run();

@@ -33,7 +33,8 @@ std::string read_file(const std::string& path) {
 
 std::string unquote(std::string value) {
     value = runtime::strip(value);
-    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+        value.back() == value.front()) {
         value = value.substr(1, value.size() - 2);
     }
     return value;
@@ -57,10 +58,12 @@ void save_data_to_json_file(const std::string& path, const runtime::Json& data) 
     }
 }
 
-runtime::Json load_json_file(const std::string& path) { return runtime::loads(read_file(path)); }
+runtime::Json load_json_file(const std::string& path) {
+    return runtime::loads(read_file(path));
+}
 
-std::string get_db_path_in(const std::string& database_root, const std::string& os_name, const std::string& arch,
-                           const std::string& kind) {
+std::string get_db_path_in(const std::string& database_root, const std::string& os_name,
+                           const std::string& arch, const std::string& kind) {
     const std::string os_dir = runtime::path_join(database_root, os_name);
     if (os_name.empty() || !fs::is_directory(os_dir)) {
         throw BaseCustomException("database for " + os_name + " not exists");
@@ -68,7 +71,8 @@ std::string get_db_path_in(const std::string& database_root, const std::string& 
     return runtime::path_join(os_dir, arch, kind, kind + ".sqlite");
 }
 
-std::string get_db_path(const std::string& os_name, const std::string& arch, const std::string& kind) {
+std::string get_db_path(const std::string& os_name, const std::string& arch,
+                        const std::string& kind) {
     return get_db_path_in(kDatabasePath, os_name, arch, kind);
 }
 
@@ -89,6 +93,8 @@ std::string remove_rpm_after_package_name(const std::string& name) {
 }
 
 std::string add_rpm_after_package_name(const std::string& name) {
+    // An empty name is how callers mark a package that nothing provides.
+    if (name.empty()) return name;
     return name.ends_with(".rpm") ? name : name + ".rpm";
 }
 
@@ -132,7 +138,8 @@ std::string process_local_os_name_centos(const std::string& release_path) {
     return name;
 }
 
-std::string read_config(const std::string& path, const std::string& section, const std::string& key) {
+std::string read_config(const std::string& path, const std::string& section,
+                        const std::string& key) {
     std::ifstream in(path);
     std::string line, current;
     while (std::getline(in, line)) {
@@ -143,7 +150,8 @@ std::string read_config(const std::string& path, const std::string& section, con
             continue;
         }
         const auto eq = text.find_first_of("=:");
-        if (current == section && eq != std::string::npos && runtime::strip(text.substr(0, eq)) == key) {
+        if (current == section && eq != std::string::npos &&
+            runtime::strip(text.substr(0, eq)) == key) {
             return runtime::strip(text.substr(eq + 1));
         }
     }

@@ -28,7 +28,7 @@ void recurse_chmod(const std::string& path, mode_t dir_mode, mode_t file_mode);
 
 // "bash-4.2.46-34.el7.x86_64.rpm" -> "bash-4.2.46-34.el7.x86_64"; other names unchanged.
 std::string remove_rpm_after_package_name(const std::string& name);
-// Adds ".rpm" unless the name already ends with it.
+// Adds ".rpm" unless the name already ends with it; an empty name stays empty.
 std::string add_rpm_after_package_name(const std::string& name);
 
 // Every regular file below root, depth first, in name order.

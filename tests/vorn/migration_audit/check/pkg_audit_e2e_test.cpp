@@ -81,6 +81,7 @@ TEST_F(PkgAuditEndToEnd, WritesEveryResultFileTheSameOnEveryRunAsTheGoldenFiles)
 
     for (const char* name :
          {"migration-audit/check_result-JOB_ID.json", "migration-audit/rpm_dep-JOB_ID.txt",
+          "migration-audit/upgrade-JOB_ID.json",
           "migration-audit-debug/extract_install_info-JOB_ID.json",
           "migration-audit-debug/dest_collect_result-JOB_ID.json"})
         EXPECT_TRUE(first.contains(name)) << name;
@@ -237,6 +238,9 @@ const std::map<std::string, std::string>& intended_differences() {
         {"replaced only audit ntpdate-4.2.6p5-29.el7.centos.2.x86_64 -> "
          "ntpsec-1.2.1-4.nv6.x86_64.rpm",
          "several obsoleting candidates"},
+        // A lower destination version is installed beside the kept source package; the
+        // solver downgrades it instead.
+        {"extra only audit nginx-1.21.5-5.nv6.x86_64.rpm", "low-version pass"},
         // Debian's libsolv is built without rich dependencies: testsolv ignores an "or"
         // or "with" require that the audit meets with an extra install.
         {"extra only audit coreutils-common-9.0-8.nv6.noarch.rpm", "rich require, with"},

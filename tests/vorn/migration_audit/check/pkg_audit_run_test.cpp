@@ -249,6 +249,7 @@ TEST_F(PkgAuditRun, ResultFilesHoldTheVerdictTheDebugDataAndTheDependencyList) {
     EXPECT_EQ(dest["lib-2.0-1.noarch.rpm"], record.to_json());
     EXPECT_THAT(info_lines(log),
                 ElementsAre("Check results are saved: " + result_file(audit, "check_result-"),
+                            "Upgrade results are saved: " + result_file(audit, "upgrade-"),
                             StartsWith("Extract packages info results are saved: " + debug),
                             StartsWith("Target collect results are saved: " + debug),
                             "rpm deps are saved: " + deps, "Check finished!"));
@@ -325,14 +326,16 @@ TEST_F(PkgAuditRun, TheRunLogsTheStateAfterTheChecksAndSortsFourListsOnce) {
     EXPECT_EQ(lines.front(), "check upgrade for 6 packages");
     EXPECT_THAT(lines, testing::Contains(
                            "summary: check packages: 6, all upgrade: 3, reserved: 0, upgrade: 3, "
-                           "extra install: 2, swap: 0, pre delete: 0, post delete: 0"));
+                           "extra install: 2, swap: 0, pre delete: 1, post delete: 2"));
     EXPECT_THAT(lines, testing::Contains("upgrade packages: plain-2.0-1.noarch.rpm,"
                                          "Zeta-2.0-1.noarch.rpm,alpha-2.0-1.noarch.rpm"));
     EXPECT_EQ(audit.check_result.dest_extra_install_pkg.items(),
-              (std::vector<std::string>{"foo-1.0-1.noarch.rpm", "libfoo-1.0-1.noarch.rpm"}));
+              (std::vector<std::string>{"foo-1.0-1.noarch.rpm", "libfoo-1.0-1.noarch.rpm",
+                                        // Added by the low-version pass, after the sort.
+                                        "older-1.0-1.noarch.rpm"}));
     const auto check = utils::load_json_file(result_file(audit, "check_result-"));
     EXPECT_EQ(check["count_info"]["src_pkg_num"], 6);
-    EXPECT_EQ(check["count_info"]["dest_pkg_num"], 3);
+    EXPECT_EQ(check["count_info"]["dest_pkg_num"], 4);
     EXPECT_EQ(check["dest_low_version_pkg"],
               runtime::Json::parse(R"([["older-2.0-1.x86_64", "older-1.0-1.noarch.rpm"]])"));
     // Download records for the mapped packages, the extra installs and the low-version one.

@@ -47,6 +47,7 @@ TEST(Utils, RpmSuffixHelpersAndWalk) {
     EXPECT_EQ(remove_rpm_after_package_name("bash"), "bash");
     EXPECT_EQ(add_rpm_after_package_name("bash"), "bash.rpm");
     EXPECT_EQ(add_rpm_after_package_name("bash.rpm"), "bash.rpm");
+    EXPECT_EQ(add_rpm_after_package_name(""), "");
     testkit::TempDir dir;
     testkit::write_file(dir / "b" / "2", "");
     testkit::write_file(dir / "a", "");

@@ -24,11 +24,6 @@ std::string download_address(const std::string& repo_url, const std::string& loc
     return repo_url + "/" + location_href;
 }
 
-// until late lands: the rpm package alone, without the packages its requires pull in.
-void find_requires_for_item(PkgAudit& audit, const CoreBundles& row, const std::string&) {
-    audit.rpm_deps = {last_path_component(row.location_href().value_or(""))};
-}
-
 }  // namespace
 
 void PkgAudit::_collect_upgrade_package_urls() {
@@ -72,7 +67,7 @@ void PkgAudit::_collect_rpm_requires() {
         LOG.warning("can not find " + std::string("rpm") + " in the database");
         return;
     }
-    find_requires_for_item(*this, candidates.front().row, candidates.front().db_path);
+    _find_requires_for_item(candidates.front().row, candidates.front().db_path);
 }
 
 }  // namespace vorn::pkg_audit

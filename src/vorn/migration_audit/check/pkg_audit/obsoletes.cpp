@@ -14,19 +14,6 @@ using logs::LOG;
 
 namespace {
 
-// The destination packages the plan installs: every mapping's targets, optionally the
-// extra installs and the destination side of the low-version list.
-// Until _collect_upgrade_package_names of the upgrade-require closure lands.
-NameSet planned_package_names(const AuditVerdictRecord& verdict, bool collect_low_version,
-                              bool collect_extra_install_pkg) {
-    NameSet names;
-    for (const auto& entry : verdict.src_to_dest_pkg) names.update(entry.dest_pkg);
-    if (collect_extra_install_pkg) names.update(verdict.dest_extra_install_pkg);
-    if (collect_low_version)
-        for (const auto& [src, dest] : verdict.dest_low_version_pkg) names.add(dest);
-    return names;
-}
-
 std::string source_short_name(const PkgHarvestRecord& record) {
     if (!record.has_field("pkg_info")) return "";
     const Json& info = record.pkg_info();
@@ -95,7 +82,7 @@ void PkgAudit::_check_obsoletes_upgrade_pkg() {
 }
 
 void PkgAudit::_update_data_after_check_obsoletes(const NameSet& remove_packages) {
-    const NameSet planned = planned_package_names(check_result, false, true);
+    const NameSet planned = _collect_upgrade_package_names(false, true);
     const std::vector<std::string> check_remove_packages =
         _check_and_collect_remove_packages(remove_packages);
 
@@ -138,7 +125,7 @@ void PkgAudit::_update_data_after_check_obsoletes(const NameSet& remove_packages
     dest_package_info.clear();
     dest_package_info = std::move(kept_packages);
 
-    const NameSet upgrade_packages = planned_package_names(check_result, false, false);
+    const NameSet upgrade_packages = _collect_upgrade_package_names(false, false);
     NameSet extra_install;
     for (const auto& name : check_result.dest_extra_install_pkg)
         if (!listed(check_remove_packages, name) && !upgrade_packages.contains(name))
@@ -152,7 +139,7 @@ std::vector<std::string> PkgAudit::_check_and_collect_remove_packages(
     std::vector<std::string> removal;
     if (remove_packages.empty()) return removal;
     std::vector<std::string> backup_package = remove_packages.items();
-    const NameSet upgrade_packages = planned_package_names(check_result, false, false);
+    const NameSet upgrade_packages = _collect_upgrade_package_names(false, false);
 
     // A pass is a function of the list it is given, so the passes either reach a list they
     // reproduce or come back to an earlier one and would go round for ever. Then only the

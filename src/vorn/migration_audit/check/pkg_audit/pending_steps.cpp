@@ -5,10 +5,5 @@
 namespace vorn::pkg_audit {
 
 
-void PkgAudit::_check_business_software() {}
-void PkgAudit::_analyse_reserved_relation() {}
-void PkgAudit::_analyse_low_version_packages() {}
-void PkgAudit::_check_kzpkgs() {}
-void PkgAudit::_extract_and_save_upgrade_info() {}
 
 }  // namespace vorn::pkg_audit

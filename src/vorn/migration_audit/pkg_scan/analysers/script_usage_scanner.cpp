@@ -25,24 +25,27 @@ std::vector<NestedReliantRecord> ScriptUsageScanner::analyse(
     }
     auto& broker = store_broker_relay::store_broker_relay.get_db_handler_obj(
         store_broker_relay::StoreBrokerRelay::local_db);
-    const auto& trait = shared_trait::shared_trait;
     std::vector<NestedReliantRecord> records;
     records.reserve(modules.size() + result.size());
-    for (const std::string& name : modules) {
-        std::string src_package =
-            broker.search_software_by_python_module(name, trait.src_os_name).second;
-        std::string target_package =
-            broker.search_software_by_python_module(name, trait.target_os_name).second;
-        records.emplace_back(NestedReliantRecord::Options{
-            .name = name,
-            .dep_type = std::string(analyser_type),
-            .dep_from = std::string(kDepFrom),
-            .target_package = std::move(target_package),
-            .src_package = std::move(src_package),
-        });
-    }
+    for (const std::string& name : modules) records.push_back(module_record(broker, name));
     for (auto& record : result) records.push_back(std::move(record));
     return records;
+}
+
+NestedReliantRecord ScriptUsageScanner::module_record(const HostStoreBroker& broker,
+                                                      const std::string& name) {
+    const auto& trait = shared_trait::shared_trait;
+    std::string src_package =
+        broker.search_software_by_python_module(name, trait.src_os_name).second;
+    std::string target_package =
+        broker.search_software_by_python_module(name, trait.target_os_name).second;
+    return NestedReliantRecord({
+        .name = name,
+        .dep_type = std::string(analyser_type),
+        .dep_from = std::string(kDepFrom),
+        .target_package = std::move(target_package),
+        .src_package = std::move(src_package),
+    });
 }
 
 }  // namespace vorn::script_usage_scanner

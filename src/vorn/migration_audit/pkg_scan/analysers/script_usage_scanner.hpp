@@ -10,11 +10,13 @@
 #include <string_view>
 #include <vector>
 
+#include "vorn/migration_audit/database/db_handler/host_store_broker.hpp"
 #include "vorn/migration_audit/datastruct/nested_reliant_record.hpp"
 #include "vorn/migration_audit/pkg_scan/analysers/root_scanner.hpp"
 
 namespace vorn::script_usage_scanner {
 
+using host_store_broker::HostStoreBroker;
 using nested_reliant_record::NestedReliantRecord;
 
 // The text is not valid Python 3 source (a bad indentation included).
@@ -66,6 +68,10 @@ class ScriptUsageScanner : public root_scanner::RootScanner {
     std::vector<NestedReliantRecord> analyse(std::string_view analyse_type,
                                              const std::vector<std::string>& py_files,
                                              std::vector<NestedReliantRecord> result) const;
+    // The record of one imported module with the packages that provide it in the source
+    // and the destination distribution ("" where none does).
+    static NestedReliantRecord module_record(const HostStoreBroker& broker,
+                                             const std::string& name);
 };
 
 }  // namespace vorn::script_usage_scanner

@@ -1,0 +1,96 @@
+// The copies of the user's relationship files, with every package that the check judged
+// carrying its verdict in is_uncompatible.
+#include <pwd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "vorn/migration_audit/check/fit_audit.hpp"
+#include "vorn/migration_audit/datastruct/pkg_kinship.hpp"
+#include "vorn/migration_audit/tool/configs.hpp"
+#include "vorn/migration_audit/tool/logs.hpp"
+#include "vorn/migration_audit/tool/utils.hpp"
+#include "vorn/runtime/makedirs.hpp"
+#include "vorn/runtime/text.hpp"
+
+namespace vorn::fit_audit {
+
+namespace fs = std::filesystem;
+using logs::LOG;
+
+namespace {
+
+std::string home_directory() {
+    if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') return home;
+    if (const passwd* entry = ::getpwuid(::geteuid()); entry != nullptr) return entry->pw_dir;
+    return "~";
+}
+
+// "~/x" from the user's home, "~name/x" from that user's; an unknown user's stays as written.
+std::string expand_user(const std::string& path) {
+    if (!path.starts_with("~")) return path;
+    const std::size_t end = std::min(path.find('/'), path.size());
+    if (end == 1) return home_directory() + path.substr(1);
+    const passwd* entry = ::getpwnam(path.substr(1, end - 1).c_str());
+    return entry == nullptr ? path : entry->pw_dir + path.substr(end);
+}
+
+// Absolute, with links followed as far as the path exists and "." and ".." gone.
+std::string resolved_path(const std::string& path) {
+    return fs::weakly_canonical(fs::absolute(expand_user(path))).string();
+}
+
+bool matches_json_glob(const fs::path& entry) {
+    const std::string name = entry.filename().string();
+    return !name.starts_with(".") && name.ends_with(".json");
+}
+
+}  // namespace
+
+std::vector<std::string> FitAudit::_parse_relationship_files() const {
+    LOG.info("Input relationship results: %s", relationship_files);
+    std::vector<std::string> files;
+    for (const std::string& piece : runtime::split(runtime::strip(relationship_files), ",")) {
+        const std::string entry = runtime::strip(piece);
+        if (entry.empty()) continue;
+        const std::string path = resolved_path(entry);
+        std::error_code error;
+        const fs::file_status status = fs::status(path, error);
+        if (!fs::exists(status)) {
+            LOG.warning("file %s not exists", path);
+        } else if (fs::is_regular_file(status)) {
+            if (path.ends_with(".json")) files.push_back(path);
+        } else if (fs::is_directory(status)) {
+            for (const auto& item : fs::directory_iterator(path)) {
+                if (matches_json_glob(item.path())) files.push_back(item.path().string());
+            }
+        } else {
+            LOG.warning("UNKNOWN file type: %s", path);
+        }
+    }
+    return files;
+}
+
+void FitAudit::_write_relationship(const VerdictMap& software_uncompatible) const {
+    const std::vector<std::string> files = _parse_relationship_files();
+    if (files.empty()) return;
+    const std::string output_dir = runtime::path_join(output_path, "software_relation");
+    if (!fs::exists(output_dir)) runtime::makedirs(output_dir, configs::DIR_MODE, true);
+    for (const std::string& file : files) {
+        pkg_kinship::RelationshipMap relationship = pkg_kinship::PkgKinship::load(file);
+        for (const auto& [package_name, uncompatible] : software_uncompatible) {
+            if (auto* entry = relationship.find(package_name)) {
+                entry->set_is_uncompatible(uncompatible);
+            }
+        }
+        const std::string output_file =
+            runtime::path_join(output_dir, fs::path(file).filename().string());
+        utils::save_data_to_json_file(output_file, pkg_kinship::to_json(relationship));
+        LOG.info("The relationship results for %s are changed to: %s", file, output_file);
+    }
+}
+
+}  // namespace vorn::fit_audit

@@ -1,0 +1,51 @@
+// The community repository pass: a package removed after the upgrade may have a
+// replacement in the community repository, found with the same obsoletes and same-name
+// searches that map packages to the official repositories.
+#include "vorn/migration_audit/check/pkg_audit.hpp"
+
+namespace vorn::pkg_audit {
+
+namespace {
+
+// A field of the package information as the mapping reads it: absent or null gives none,
+// a value that is no text its JSON text.
+std::optional<std::string> info_text(const PkgHarvestRecord& record, const char* key) {
+    if (!record.has_field("pkg_info")) return std::nullopt;
+    const Json& info = record.pkg_info();
+    const auto it = info.find(key);
+    if (it == info.end() || it->is_null()) return std::nullopt;
+    return it->is_string() ? it->get<std::string>() : it->dump();
+}
+
+}  // namespace
+
+void PkgAudit::_check_kzpkgs() {
+    const std::vector<std::string> primary_db_paths =
+        dest_kzpkgs_data.find_file_by_suffix("primary.sqlite");
+    // A copy: the list is read, never changed, and the searches below must not see it move.
+    const std::vector<std::string> post_delete = check_result.src_post_delete_pkg.items();
+    for (const auto& name : post_delete) {
+        if (kernel_packages.contains(name)) continue;
+        const PkgHarvestRecord* record = src_collect_results().find(name);
+        if (!record) continue;
+        const std::string short_name = info_text(*record, "Name").value_or("");
+        // One map for both searches: the obsoletes search may normalise it before the
+        // same-name search reads it.
+        VersionMap provide_version{_split_epoch(info_text(*record, "Epoch")),
+                                   _split_version(info_text(*record, "Version")),
+                                   _split_version(info_text(*record, "Release"))};
+        CandidateList candidates;
+        const CandidateSearch search{name, short_name, &provide_version, &primary_db_paths,
+                                     &candidates};
+        if (_check_obsoletes(search) || _check_packages(search)) _collect_kzpkgs_info(candidates);
+    }
+}
+
+void PkgAudit::_collect_kzpkgs_info(const CandidateList& check_result) {
+    for (const auto& entry : check_result) {
+        this->check_result.add_src_to_kzpkgs_pkg(entry.src_pkg_name(), entry.dest_pkg_name());
+        _collect_dest_package_info(entry.dest_pkg_name(), entry.pkg_key, entry.db_path());
+    }
+}
+
+}  // namespace vorn::pkg_audit

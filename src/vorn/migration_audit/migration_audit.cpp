@@ -1,0 +1,273 @@
+#include "vorn/migration_audit/migration_audit.hpp"
+
+#include <pwd.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+#include <utility>
+
+#include "vorn/migration_audit/check/device_fit_audit.hpp"
+#include "vorn/migration_audit/check/fit_audit.hpp"
+#include "vorn/migration_audit/check/pkg_audit.hpp"
+#include "vorn/migration_audit/collect/fit_harvest.hpp"
+#include "vorn/migration_audit/collect/migration_audit_harvest.hpp"
+#include "vorn/migration_audit/component/decompress/inflate_maker.hpp"
+#include "vorn/migration_audit/component/shared_trait.hpp"
+#include "vorn/migration_audit/tool/configs.hpp"
+#include "vorn/migration_audit/tool/exception.hpp"
+#include "vorn/migration_audit/tool/logs.hpp"
+#include "vorn/migration_audit/tool/route_builder.hpp"
+#include "vorn/migration_audit/tool/utils.hpp"
+#include "vorn/runtime/errors.hpp"
+#include "vorn/runtime/makedirs.hpp"
+#include "vorn/runtime/printed_form.hpp"
+#include "vorn/runtime/text.hpp"
+#include "vorn/runtime/uuid.hpp"
+
+namespace vorn::migration_audit {
+
+namespace fs = std::filesystem;
+using logs::LOG;
+
+namespace {
+
+const std::string kBaseInfoFile = "base_info.json";
+const std::string kPkgResultFile = "pkg_harvest_result.json";
+const std::string kHardwareResultFile = "hardware_collect_result.json";
+
+// A base-information value as the log lines and set_config take it: a text as it is,
+// anything else in its printed form.
+std::string plain_text(const runtime::Json& value) {
+    return value.is_string() ? value.get<std::string>() : runtime::printed_form(value);
+}
+
+// One settings line: the label padded to 26 characters, a colon, then the value.
+void log_setting(const std::string& label, const std::string& value) {
+    std::string padded = label;
+    if (padded.size() < 26) padded.resize(26, ' ');
+    LOG.info("%s:%s", padded, value);
+}
+
+void make_dir_if_absent(const std::string& path) {
+    if (!fs::exists(path)) runtime::makedirs(path, configs::DIR_MODE, true);
+}
+
+bool contains(const runtime::Json& kinds, const std::string& kind) {
+    if (!kinds.is_array()) return false;
+    return std::any_of(kinds.begin(), kinds.end(),
+                       [&](const runtime::Json& item) { return item == kind; });
+}
+
+// The entries of a result folder, sorted, folders marked with a trailing "/".
+void add_entries(const fs::path& folder, std::vector<std::string>& paths) {
+    std::error_code error;
+    if (!fs::is_directory(folder, error)) return;
+    std::vector<std::string> entries;
+    for (const auto& entry : fs::directory_iterator(folder, error)) {
+        entries.push_back(entry.path().string() + (entry.is_directory() ? "/" : ""));
+    }
+    std::sort(entries.begin(), entries.end());
+    paths.insert(paths.end(), entries.begin(), entries.end());
+}
+
+std::string home_of(const std::string& user) {
+    if (user.empty()) {
+        if (const char* home = std::getenv("HOME")) return home;
+        const passwd* entry = ::getpwuid(::geteuid());
+        return entry ? entry->pw_dir : "";
+    }
+    const passwd* entry = ::getpwnam(user.c_str());
+    return entry ? entry->pw_dir : "";
+}
+
+}  // namespace
+
+std::string find_first_below(const std::string& root, const std::string& name) {
+    std::error_code error;
+    const fs::path own = fs::path(root) / name;
+    if (fs::exists(fs::symlink_status(own, error))) return own.string();
+    fs::directory_iterator entries(root, fs::directory_options::skip_permission_denied, error);
+    if (error) return "";
+    for (const auto& entry : entries) {
+        std::error_code entry_error;
+        if (entry.is_symlink(entry_error) || !entry.is_directory(entry_error)) continue;
+        std::string found = find_first_below(entry.path().string(), name);
+        if (!found.empty()) return found;
+    }
+    return "";
+}
+
+std::string resolve_user_path(const std::string& path) {
+    std::string expanded = path;
+    if (path.starts_with("~")) {
+        const auto slash = path.find('/');
+        const std::string user =
+            path.substr(1, slash == std::string::npos ? std::string::npos : slash - 1);
+        const std::string home = home_of(user);
+        // An unknown user leaves the path as it is, as a shell does.
+        if (!home.empty() || user.empty()) {
+            expanded = home + (slash == std::string::npos ? "" : path.substr(slash));
+        }
+    }
+    return fs::weakly_canonical(fs::absolute(expanded)).string();
+}
+
+MigrationAudit::MigrationAudit(MigrationAuditOptions options)
+    : repo_sources(std::move(options.repo_sources)),
+      reserved_packages(std::move(options.reserved_packages)),
+      business_packages(std::move(options.business_packages)),
+      other_os_data(std::move(options.other_os_data)),
+      target_os_name(std::move(options.target_os_name)),
+      relationship_files(std::move(options.relationship)),
+      os_name(std::move(options.os_name)) {}
+
+std::string MigrationAudit::output_dir() {
+    return runtime::path_join(configs::OUTPUT_DIR, configs::MIGRATION_AUDIT);
+}
+
+std::string MigrationAudit::debug_dir() {
+    return runtime::path_join(configs::OUTPUT_DIR, configs::MIGRATION_AUDIT_DEBUG);
+}
+
+void MigrationAudit::run() {
+    LOG.info("start checking ...");
+    LOG.info("init the database ...");
+    make_dir_if_absent(output_dir());
+    _load_src_collect_results();
+    _configure_src_os();
+    _run_checks();
+    _apply_output_modes();
+}
+
+void MigrationAudit::_configure_src_os() {
+    const std::string arch = plain_text(src_base_info->arch());
+    src_os_name_candidates.clear();
+    if (!os_name.empty()) src_os_name_candidates.push_back(os_name);
+    src_os_name_candidates.push_back(plain_text(src_base_info->os_name()));
+    for (const auto& candidate : src_os_name_candidates) {
+        try {
+            shared_trait::shared_trait.set_config(candidate, target_os_name, arch, false);
+        } catch (const BaseCustomException&) {
+            continue;
+        }
+        log_setting("src_os_name", candidate);
+        src_os_name_used = candidate;
+        return;
+    }
+    // The checks still run: the hardware check does not need the source databases, and
+    // the caller reports the gap (src_os_name_used stays empty).
+    LOG.warning("%s", "database for " + runtime::list_repr(src_os_name_candidates) + " not exists");
+}
+
+void MigrationAudit::_run_checks() {
+    const runtime::Json& kinds = src_base_info->collect_type();
+    const std::string arch = plain_text(src_base_info->arch());
+    if (contains(kinds, configs::MIGRATION_AUDIT_HARVEST)) {
+        make_dir_if_absent(debug_dir());
+        pkg_audit::PkgAudit(pkg_audit::PkgAuditOptions{.repo_sources = repo_sources,
+                                                       .src_base_info = &*src_base_info,
+                                                       .src_collect_results = &src_collect_results,
+                                                       .target_os_name = target_os_name,
+                                                       .reserve_packages = reserved_packages,
+                                                       .business_packages = business_packages,
+                                                       .arch = arch})
+            .run();
+        checks_run.push_back(configs::MIGRATION_AUDIT_HARVEST);
+    }
+    if (contains(kinds, configs::COMPACT_COLLECT)) {
+        fit_audit::FitAudit(relationship_files, src_collect_results, *src_base_info).run();
+        checks_run.push_back(configs::COMPACT_COLLECT);
+    }
+    if (contains(kinds, configs::HARDWARE_COLLECT)) {
+        if (src_hardware_results) {
+            device_fit_audit::DeviceFitAudit(*src_hardware_results, *src_base_info).run();
+            checks_run.push_back(configs::HARDWARE_COLLECT);
+        } else {
+            LOG.warning("%s", "the collection lists " + configs::HARDWARE_COLLECT +
+                                  " but holds no " + kHardwareResultFile +
+                                  ", the hardware check is skipped");
+        }
+    }
+}
+
+void MigrationAudit::_apply_output_modes() const {
+    for (const auto& tree : {output_dir(), debug_dir()}) {
+        if (fs::exists(tree)) utils::recurse_chmod(tree, configs::DIR_MODE, configs::FILE_MODE);
+    }
+}
+
+void MigrationAudit::_load_src_collect_results() {
+    if (!other_os_data.empty()) {
+        _load_other_os_data();
+    } else {
+        std::unique_ptr<pkg_harvest::PkgHarvest> collector;
+        if (!repo_sources.empty()) {
+            collector = std::make_unique<migration_audit_harvest::MigrationAuditHarvest>();
+        } else {
+            collector = std::make_unique<fit_harvest::CompactCollect>(reserved_packages);
+        }
+        collector->collect();
+        // The collector goes with this block: its records move over.
+        src_collect_results = std::move(collector->get_pkg_harvest_result());
+        src_base_info = collector->get_harvest_rootinfo();
+        collect_archive_path = collector->archive_path();
+    }
+    if (!src_base_info) {
+        throw BaseCustomException("Data " + other_os_data + " error: the archive holds no " +
+                                  kBaseInfoFile);
+    }
+    logs::add_log_file_handler(LOG, src_base_info->uuid());
+    LOG.info("%s%s", "migration audit for ", src_base_info->uuid());
+    log_setting("target_os_name", target_os_name);
+    log_setting("arch", plain_text(src_base_info->arch()));
+    log_setting("offline collect data path", other_os_data);
+    log_setting("repo sources", repo_sources);
+    log_setting("reserved packages", reserved_packages);
+    log_setting("business packages", business_packages);
+    log_setting("relationship file path", relationship_files);
+}
+
+void MigrationAudit::_load_other_os_data() {
+    unpack_dir = runtime::path_join(route_builder::RouteBuilder::data_dir(), runtime::uuid1());
+    if (!fs::exists(unpack_dir)) {
+        runtime::makedirs(unpack_dir, configs::DIR_MODE, true);
+        ::chmod(unpack_dir.c_str(), configs::DIR_MODE);
+    }
+    if (!other_os_data.ends_with(".tar.gz")) {
+        throw BaseCustomException("Data " + other_os_data + " error");
+    }
+    inflate_maker::InflateMaker::decompress(resolve_user_path(other_os_data), unpack_dir);
+
+    if (const auto found = find_first_below(unpack_dir, kBaseInfoFile); !found.empty()) {
+        src_base_info = HarvestKindRecord::load(found);
+    }
+    if (const auto found = find_first_below(unpack_dir, kPkgResultFile); !found.empty()) {
+        src_collect_results = pkg_harvest_record::PkgHarvestRecord::load(found);
+    }
+    if (const auto found = find_first_below(unpack_dir, kHardwareResultFile); !found.empty()) {
+        src_hardware_results = HardwareConfigData::load(found);
+    }
+}
+
+std::vector<std::string> MigrationAudit::result_paths() const {
+    std::vector<std::string> paths;
+    if (!collect_archive_path.empty() && fs::exists(collect_archive_path)) {
+        paths.push_back(collect_archive_path);
+    }
+    if (!src_base_info) return paths;
+    const std::string& uuid = src_base_info->uuid();
+    add_entries(fs::path(output_dir()) / uuid, paths);
+    if (fs::is_directory(fs::path(debug_dir()) / uuid)) {
+        paths.push_back((fs::path(debug_dir()) / uuid).string() + "/");
+    }
+    add_entries(fs::path(configs::OUTPUT_DIR) / uuid / configs::MIGRATION_AUDIT, paths);
+    const fs::path log_file = fs::path(configs::LOG_DIR) / configs::MIGRATION_AUDIT_LOG_FILE_NAME;
+    if (fs::exists(log_file)) paths.push_back(log_file.string());
+    return paths;
+}
+
+}  // namespace vorn::migration_audit

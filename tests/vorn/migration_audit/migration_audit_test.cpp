@@ -1,0 +1,363 @@
+#include "vorn/migration_audit/migration_audit.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "collect/collect_testing.hpp"
+#include "testkit/repo_fixture.hpp"
+#include "testkit/rpm_world.hpp"
+#include "testkit/testkit.hpp"
+#include "vorn/migration_audit/collect/migration_audit_harvest.hpp"
+#include "vorn/migration_audit/component/shared_trait.hpp"
+#include "vorn/migration_audit/tool/configs.hpp"
+#include "vorn/migration_audit/tool/exception.hpp"
+#include "vorn/migration_audit/tool/route_builder.hpp"
+#include "vorn/migration_audit/tool/utils.hpp"
+#include "vorn/runtime/text.hpp"
+#include "vorn/runtime/uuid.hpp"
+
+namespace vorn::migration_audit {
+namespace {
+
+namespace fs = std::filesystem;
+using logger::Level;
+using runtime::Json;
+using testing::Contains;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::IsEmpty;
+using testing::Not;
+
+const std::string kSource = "centos7.9";  // the sample knowledge base's distributions
+const std::string kDest = "Norvane6.2-LTS";
+const std::string kPackages = configs::MIGRATION_AUDIT_HARVEST;
+const std::string kCompat = configs::COMPACT_COLLECT;
+const std::string kHardware = configs::HARDWARE_COLLECT;
+
+mode_t mode_of(const fs::path& path) {
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 07777;
+}
+
+std::vector<fs::path> entries_of(const fs::path& dir) {
+    std::vector<fs::path> entries;
+    if (fs::is_directory(dir)) {
+        for (const auto& entry : fs::directory_iterator(dir)) entries.push_back(entry.path());
+    }
+    return entries;
+}
+
+// What one collection folder of a test archive holds.
+struct CollectionSpec {
+    std::string folder;  // relative to the archive's top; "" for the top itself
+    std::vector<std::string> kinds;
+    std::string os_name = kSource;
+    std::string uuid = runtime::uuid1();
+    bool packages = true;
+    bool hardware = false;
+};
+
+// The upgrade check's setting: the sample knowledge base installed where the run reads
+// it, the hardware compatibility lists, and one real collection of two installed
+// packages from a private rpm database, whose result file the test archives carry.
+class MigrationAuditTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(testkit::in_sandbox());
+        fs::create_directories(configs::DATABASE_PATH);
+        fs::copy(VORN_SAMPLE_KB, configs::DATABASE_PATH, fs::copy_options::recursive);
+        const fs::path lists = fs::path(configs::CONFIG_PATH) / "compatibility";
+        testkit::write_file(lists / "compat_card_en.json", "[]");
+        testkit::write_file(lists / "compat_server_en.json", "[]");
+
+        collect_testing::FakePrograms programs;
+        programs.add_yum();
+        db_.install(repo_test::shared_rpms({"drvtest-alpha", "drvtest-beta"}));
+        migration_audit_harvest::MigrationAuditHarvest harvest;
+        harvest.collect();
+        const fs::path unpacked = scratch_ / "real";
+        fs::create_directories(unpacked);
+        testkit::shell("tar -xzf '" + harvest.archive_path() + "' -C '" + unpacked.string() + "'");
+        const fs::path folder = unpacked / harvest.task_name();
+        pkg_result_ = testkit::read_file(folder / "pkg_harvest_result.json");
+        real_base_info_ = utils::load_json_file((folder / "base_info.json").string());
+        // Later runs must show whether they collected anything themselves.
+        fs::remove_all(fs::path(configs::OUTPUT_DIR) / configs::COLLECT);
+    }
+
+    // A real tar.gz holding the given collection folders, in the order given.
+    fs::path archive(const std::vector<CollectionSpec>& collections,
+                     const std::string& name = "collect.tar.gz") {
+        const fs::path tree = scratch_ / ("tree-" + runtime::uuid1());
+        for (const auto& spec : collections) {
+            const fs::path folder = spec.folder.empty() ? tree : tree / spec.folder;
+            Json base_info = real_base_info_;
+            base_info["collect_type"] = spec.kinds;
+            base_info["uuid"] = spec.uuid;
+            base_info["os_name"] = spec.os_name;
+            testkit::write_file(folder / "base_info.json", base_info.dump(4));
+            if (spec.packages) testkit::write_file(folder / "pkg_harvest_result.json", pkg_result_);
+            if (spec.hardware)
+                testkit::write_file(folder / "hardware_collect_result.json", hardware_json());
+        }
+        const fs::path path = scratch_ / name;
+        testkit::shell("tar -czf '" + path.string() + "' -C '" + tree.string() + "' .");
+        return path;
+    }
+
+    static std::string hardware_json() {
+        const fs::path machine = testkit::fixtures_dir() / "hardware" / "dell-poweredge-r230";
+        Json result = {
+            {"dmidecode", runtime::splitlines(testkit::read_file(machine / "dmidecode.txt"))},
+            {"machine_type", Json::array({"none"})},
+            {"lscpu", runtime::splitlines(testkit::read_file(machine / "lscpu.txt"))},
+            {"lspci_nvvv", Json::array()}};
+        return result.dump(4);
+    }
+
+    static MigrationAudit offline(const fs::path& archive_path,
+                                  MigrationAuditOptions options = {}) {
+        options.other_os_data = archive_path.string();
+        if (options.target_os_name.empty()) options.target_os_name = kDest;
+        return MigrationAudit(options);
+    }
+
+    static fs::path result_dir(const std::string& uuid) {
+        return fs::path(MigrationAudit::output_dir()) / uuid;
+    }
+
+    testkit::TempDir scratch_;
+    testkit::PrivateRpmDb db_;
+    std::string pkg_result_;
+    Json real_base_info_;
+};
+
+// The source distribution is the first candidate whose knowledge base exists: the
+// launcher's name, then the collected one; when none has one the run says so and goes on.
+TEST_F(MigrationAuditTest, SourceDistributionCandidates) {
+    struct Case {
+        std::string os_name_option;
+        std::string collected;
+        std::vector<std::string> candidates;
+        std::string used;  // "" for none
+    };
+    const std::vector<Case> cases = {
+        {kSource, "debian12", {kSource, "debian12"}, kSource},
+        {"nosuch7", kSource, {"nosuch7", kSource}, kSource},
+        {"", "nosuch7", {"nosuch7"}, ""},
+        {"nosuch7", "debian12", {"nosuch7", "debian12"}, ""},
+        {"", "", {""}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.os_name_option + " / " + c.collected);
+        const auto path =
+            archive({{.kinds = {kHardware}, .os_name = c.collected, .hardware = true}});
+        testkit::LogCapture log;
+        auto audit = offline(path, {.os_name = c.os_name_option});
+        audit.run();
+        EXPECT_EQ(audit.src_os_name_candidates, c.candidates);
+        const auto warnings = log.at(Level::WARNING);
+        const std::string warning =
+            "database for " + runtime::list_repr(c.candidates) + " not exists";
+        if (c.used.empty()) {
+            EXPECT_FALSE(audit.src_os_name_used);
+            EXPECT_THAT(warnings, Contains(warning));
+            EXPECT_THAT(log.at(Level::INFO), Not(Contains(HasSubstr("src_os_name "))));
+        } else {
+            EXPECT_EQ(audit.src_os_name_used, c.used);
+            EXPECT_THAT(warnings, Not(Contains(HasSubstr("database for"))));
+            EXPECT_THAT(log.at(Level::INFO), Contains("src_os_name               :" + c.used));
+            EXPECT_EQ(shared_trait::shared_trait.src_os_name, c.used);
+        }
+        // The checks of the listed kinds run in every case.
+        EXPECT_THAT(audit.checks_run, ElementsAre(kHardware));
+        EXPECT_TRUE(fs::exists(result_dir(audit.src_base_info->uuid()) /
+                               ("hw_compat-" + audit.src_base_info->uuid() + ".json")));
+    }
+}
+
+// The settings lines and the log file, tagged with the archive's run identifier.
+TEST_F(MigrationAuditTest, LogsTheSettingsIntoTheRunsLogFile) {
+    const CollectionSpec spec{.kinds = {}};
+    const auto path = archive({spec});
+    testkit::LogCapture log;
+    auto audit =
+        offline(path, {.repo_sources = "http://127.0.0.1:1/repo", .business_packages = "b1,b2"});
+    audit.run();
+    const auto info = log.at(Level::INFO);
+    EXPECT_THAT(info, Contains("start checking ..."));
+    EXPECT_THAT(info, Contains("migration audit for " + spec.uuid));
+    EXPECT_THAT(info, Contains("target_os_name            :" + kDest));
+    EXPECT_THAT(info, Contains("offline collect data path :" + path.string()));
+    EXPECT_THAT(info, Contains("repo sources              :http://127.0.0.1:1/repo"));
+    EXPECT_THAT(info, Contains("reserved packages         :"));
+    EXPECT_THAT(info, Contains("business packages         :b1,b2"));
+    EXPECT_THAT(info, Contains("relationship file path    :"));
+    const auto log_file = testkit::read_file(fs::path(configs::LOG_DIR) / "migration-audit.log");
+    EXPECT_THAT(log_file, HasSubstr(" - UUID:" + spec.uuid +
+                                    " - INFO - src_os_name               :" + kSource));
+}
+
+// Archive paths: the suffix is tested on the option's text and leaves the unpack folder
+// behind; a missing archive names its resolved path; a tilde means the home folder.
+TEST_F(MigrationAuditTest, ArchivePaths) {
+    const auto before = entries_of(route_builder::RouteBuilder::data_dir());
+    try {
+        offline("~/collect.tgz").run();
+        FAIL() << "a .tgz archive was accepted";
+    } catch (const BaseCustomException& e) {
+        EXPECT_STREQ(e.what(), "Data ~/collect.tgz error");
+    }
+    const auto after = entries_of(route_builder::RouteBuilder::data_dir());
+    ASSERT_EQ(after.size(), before.size() + 1);
+    for (const auto& entry : after) {
+        if (std::find(before.begin(), before.end(), entry) != before.end()) continue;
+        EXPECT_TRUE(fs::is_empty(entry));
+        EXPECT_EQ(mode_of(entry), configs::DIR_MODE);
+    }
+
+    const auto cwd = fs::current_path();
+    fs::current_path(scratch_.path());
+    try {
+        offline("missing/../gone.tar.gz").run();
+        FAIL() << "a missing archive was accepted";
+    } catch (const BaseCustomException& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "File " + (scratch_ / "gone.tar.gz").string() + " not exists");
+    }
+    fs::current_path(cwd);
+
+    const CollectionSpec spec{.kinds = {}};
+    fs::rename(archive({spec}), db_.home() / "mine.tar.gz");  // HOME is the private database's
+    auto audit = offline("~/mine.tar.gz");
+    audit.run();
+    EXPECT_EQ(audit.src_base_info->uuid(), spec.uuid);
+}
+
+// Where the files lie in the archive: nested folders are searched, the first match of
+// each file counts (a folder's own files before its sub-folders), and each file is
+// searched on its own.
+TEST_F(MigrationAuditTest, FindsTheCollectionFilesInTheArchive) {
+    const CollectionSpec nested{.folder = "a/b/collect-x", .kinds = {}};
+    auto audit = offline(archive({nested}));
+    audit.run();
+    EXPECT_EQ(audit.src_base_info->uuid(), nested.uuid);
+    EXPECT_EQ(audit.src_collect_results.size(), 2u);
+
+    const CollectionSpec top{.kinds = {}, .packages = false};
+    const CollectionSpec below{.folder = "deeper/collect-y", .kinds = {}};
+    auto two = offline(archive({top, below}));
+    two.run();
+    EXPECT_EQ(two.src_base_info->uuid(), top.uuid);
+    EXPECT_EQ(two.src_collect_results.size(), 2u);  // only the deeper folder has one
+
+    const CollectionSpec empty{.kinds = {}, .packages = false};
+    auto none = offline(archive({empty}));
+    none.run();
+    EXPECT_TRUE(none.src_collect_results.empty());
+    EXPECT_FALSE(none.src_hardware_results);
+}
+
+TEST_F(MigrationAuditTest, ArchiveWithoutBaseInformationIsRefused) {
+    testkit::write_file(scratch_ / "t/pkg_harvest_result.json", pkg_result_);
+    testkit::shell("tar -czf '" + (scratch_ / "nobase.tar.gz").string() + "' -C '" +
+                   (scratch_ / "t").string() + "' .");
+    EXPECT_THROW(offline(scratch_ / "nobase.tar.gz").run(), BaseCustomException);
+    EXPECT_FALSE(fs::exists(MigrationAudit::debug_dir()));
+}
+
+// A hardware result never reaches the package checks as a package collection: each check
+// reads the data of its own kind, and a hardware check without hardware data is skipped.
+TEST_F(MigrationAuditTest, EachCheckGetsTheDataOfItsKind) {
+    const CollectionSpec both{.kinds = {kCompat, kHardware}, .hardware = true};
+    auto audit = offline(archive({both}), {.os_name = kSource});
+    audit.run();
+    EXPECT_EQ(audit.src_collect_results.size(), 2u);
+    ASSERT_TRUE(audit.src_hardware_results);
+    EXPECT_FALSE(audit.src_hardware_results->dmidecode().empty());
+    EXPECT_THAT(audit.checks_run, ElementsAre(kCompat, kHardware));
+
+    const CollectionSpec hardware_only{
+        .kinds = {kCompat, kHardware}, .packages = false, .hardware = true};
+    auto only = offline(archive({hardware_only}));
+    only.run();
+    EXPECT_TRUE(only.src_collect_results.empty());
+    EXPECT_THAT(only.checks_run, ElementsAre(kCompat, kHardware));
+
+    const CollectionSpec no_hardware{.kinds = {kHardware}};
+    testkit::LogCapture log;
+    auto skipped = offline(archive({no_hardware}));
+    skipped.run();
+    EXPECT_THAT(skipped.checks_run, IsEmpty());
+    EXPECT_THAT(log.at(Level::WARNING), Contains(HasSubstr("the hardware check is skipped")));
+    EXPECT_FALSE(fs::exists(result_dir(no_hardware.uuid)));
+}
+
+// The kinds decide which checks run, in a fixed order; the modes of both audit trees
+// are applied at the end, and the debug tree exists only for the package check.
+TEST_F(MigrationAuditTest, KindsChooseTheChecksAndTheTreesGetTheirModes) {
+    const fs::path stale = fs::path(MigrationAudit::output_dir()) / "older/result.json";
+    testkit::write_file(stale, "{}");
+    fs::permissions(stale, fs::perms::all);
+    fs::permissions(stale.parent_path(), fs::perms::all);
+
+    const CollectionSpec none{.kinds = {}};
+    auto idle = offline(archive({none}));
+    idle.run();
+    EXPECT_THAT(idle.checks_run, IsEmpty());
+    EXPECT_FALSE(fs::exists(MigrationAudit::debug_dir()));
+    EXPECT_EQ(mode_of(stale), configs::FILE_MODE);
+    EXPECT_EQ(mode_of(stale.parent_path()), configs::DIR_MODE);
+    EXPECT_EQ(mode_of(MigrationAudit::output_dir()), configs::DIR_MODE);
+
+    // The repository the package check reads: real RPMs, served on 127.0.0.1.
+    const fs::path repo = scratch_ / "repo";
+    repo_test::make_repo(repo, repo_test::shared_rpms({"drvtest-alpha", "drvtest-beta"}));
+    repo_test::HttpServer server(repo);
+    const CollectionSpec all{.kinds = {kHardware, kCompat, kPackages}, .hardware = true};
+    auto audit = offline(archive({all}), {.repo_sources = server.url()});
+    audit.run();
+    EXPECT_THAT(audit.checks_run, ElementsAre(kPackages, kCompat, kHardware));
+    EXPECT_EQ(mode_of(MigrationAudit::debug_dir()), configs::DIR_MODE);
+    const fs::path hw_result = result_dir(all.uuid) / ("hw_compat-" + all.uuid + ".json");
+    EXPECT_EQ(mode_of(hw_result), configs::FILE_MODE);
+    EXPECT_EQ(mode_of(result_dir(all.uuid)), configs::DIR_MODE);
+    EXPECT_THAT(audit.result_paths(), Contains(hw_result.string()));
+}
+
+// The archive wins over repository sources: nothing is collected, and the sources are
+// still logged and handed on.
+TEST_F(MigrationAuditTest, ArchiveAndRepositorySourcesTogether) {
+    const CollectionSpec none{.kinds = {}};
+    testkit::LogCapture log;
+    auto audit = offline(archive({none}), {.repo_sources = "http://127.0.0.1:1/r"});
+    audit.run();
+    EXPECT_FALSE(fs::exists(fs::path(configs::OUTPUT_DIR) / configs::COLLECT));
+    EXPECT_EQ(audit.collect_archive_path, "");
+    EXPECT_THAT(log.at(Level::INFO), Contains("repo sources              :http://127.0.0.1:1/r"));
+}
+
+// Without any option the compatibility collection of nothing runs on this system: only
+// the collected distribution name is tried, and the collection leaves its archive.
+TEST_F(MigrationAuditTest, NoOptionsCollectsTheCompatibilityDataOfNothing) {
+    testkit::LogCapture log;
+    MigrationAudit audit;
+    audit.run();
+    EXPECT_EQ(audit.src_base_info->collect_type(), Json::array({kCompat}));
+    EXPECT_EQ(audit.src_os_name_candidates.size(), 1u);
+    EXPECT_THAT(audit.checks_run, ElementsAre(kCompat));
+    EXPECT_TRUE(fs::exists(audit.collect_archive_path));
+    EXPECT_THAT(audit.result_paths(), Contains(audit.collect_archive_path));
+    EXPECT_THAT(log.at(Level::INFO), Contains("offline collect data path :"));
+}
+
+}  // namespace
+}  // namespace vorn::migration_audit
