@@ -29,13 +29,24 @@ DEP_TAGS = (("Requires", "requires"), ("Provides", "provides"), ("Conflicts", "c
             ("Supplements", "supplements"))
 
 
+# rpmbuild classifies every file of every subpackage with libmagic and loads the whole
+# magic database again for each subpackage, which took three quarters of its time. The
+# sample files are plain text, which libmagic recognises without any database entry, so
+# a one-line database gives the same file classes.
+TINY_MAGIC = "0\tstring\t#!\ttext script\n"
+
+
 def tool_env(home):
     """Environment of rpmbuild, rpm and createrepo_c: pinned time, our own macros only."""
     os.makedirs(home, exist_ok=True)
     with open(os.path.join(home, ".rpmmacros"), "w") as out:
         out.write(RPM_MACROS)
+    magic = os.path.join(home, "tiny.magic")
+    with open(magic, "w") as out:
+        out.write(TINY_MAGIC)
     env = dict(os.environ, HOME=home, SOURCE_DATE_EPOCH=str(EPOCH), LC_ALL="C",
-               TZ="UTC", OMP_WAIT_POLICY="passive")  # rpmbuild's idle threads spin otherwise
+               TZ="UTC", OMP_WAIT_POLICY="passive",  # rpmbuild's idle threads spin otherwise
+               MAGIC=magic)
     return env
 
 

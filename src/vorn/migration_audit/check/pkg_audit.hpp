@@ -330,6 +330,7 @@ class PkgAudit {
     void _collect_upgrade_package_urls();
     void _collect_rpm_requires();
     void _write_result();
+    void _add_delete_pkg_reason();
 
     // The source records; empty when the option was left out.
     const PkgHarvestMap& src_collect_results() const;

@@ -5,9 +5,5 @@
 namespace vorn::pkg_audit {
 
 
-void PkgAudit::run() {}
-void PkgAudit::_collect_upgrade_package_urls() {}
-void PkgAudit::_collect_rpm_requires() {}
-void PkgAudit::_write_result() {}
 
 }  // namespace vorn::pkg_audit
