@@ -2,22 +2,9 @@
 // replacement in the community repository, found with the same obsoletes and same-name
 // searches that map packages to the official repositories.
 #include "vorn/migration_audit/check/pkg_audit.hpp"
+#include "vorn/migration_audit/check/pkg_audit/source_info.hpp"
 
 namespace vorn::pkg_audit {
-
-namespace {
-
-// A field of the package information as the mapping reads it: absent or null gives none,
-// a value that is no text its JSON text.
-std::optional<std::string> info_text(const PkgHarvestRecord& record, const char* key) {
-    if (!record.has_field("pkg_info")) return std::nullopt;
-    const Json& info = record.pkg_info();
-    const auto it = info.find(key);
-    if (it == info.end() || it->is_null()) return std::nullopt;
-    return it->is_string() ? it->get<std::string>() : it->dump();
-}
-
-}  // namespace
 
 void PkgAudit::_check_kzpkgs() {
     const std::vector<std::string> primary_db_paths =
@@ -28,12 +15,12 @@ void PkgAudit::_check_kzpkgs() {
         if (kernel_packages.contains(name)) continue;
         const PkgHarvestRecord* record = src_collect_results().find(name);
         if (!record) continue;
-        const std::string short_name = info_text(*record, "Name").value_or("");
+        const std::string short_name = source_info_text(*record, "Name").value_or("");
         // One map for both searches: the obsoletes search may normalise it before the
         // same-name search reads it.
-        VersionMap provide_version{_split_epoch(info_text(*record, "Epoch")),
-                                   _split_version(info_text(*record, "Version")),
-                                   _split_version(info_text(*record, "Release"))};
+        VersionMap provide_version{_split_epoch(source_info_text(*record, "Epoch")),
+                                   _split_version(source_info_text(*record, "Version")),
+                                   _split_version(source_info_text(*record, "Release"))};
         CandidateList candidates;
         const CandidateSearch search{name, short_name, &provide_version, &primary_db_paths,
                                      &candidates};

@@ -2,6 +2,7 @@
 // reserved, a duplicate 32-bit build, upgraded, needed by business or reserved software,
 // or left in place.
 #include "vorn/migration_audit/check/pkg_audit.hpp"
+#include "vorn/migration_audit/check/pkg_audit/source_info.hpp"
 #include "vorn/migration_audit/tool/configs.hpp"
 #include "vorn/migration_audit/tool/logs.hpp"
 #include "vorn/runtime/progress_bar.hpp"
@@ -20,15 +21,6 @@ std::string info_field(const PkgHarvestRecord& record, const char* key,
     const auto it = info.find(key);
     if (it == info.end() || !it->is_string()) return fallback;
     return it->get<std::string>();
-}
-
-// A field of a record's information as an optional text: absent or null gives none.
-std::optional<std::string> optional_field(const PkgHarvestRecord& record, const char* key) {
-    if (!record.has_field("pkg_info")) return std::nullopt;
-    const Json& info = record.pkg_info();
-    const auto it = info.find(key);
-    if (it == info.end() || it->is_null()) return std::nullopt;
-    return it->is_string() ? it->get<std::string>() : it->dump();
 }
 
 }  // namespace
@@ -99,9 +91,9 @@ void PkgAudit::_check_upgrade_package(const PkgHarvestRecord& src_pkg_data,
         dest_data.find_file_by_suffix("primary.sqlite");
     // One map for both searches: the obsoletes search may normalise it before the
     // same-name search reads it.
-    VersionMap provide_version{_split_epoch(optional_field(src_pkg_data, "Epoch")),
-                               _split_version(optional_field(src_pkg_data, "Version")),
-                               _split_version(optional_field(src_pkg_data, "Release"))};
+    VersionMap provide_version{_split_epoch(source_info_text(src_pkg_data, "Epoch")),
+                               _split_version(source_info_text(src_pkg_data, "Version")),
+                               _split_version(source_info_text(src_pkg_data, "Release"))};
     CandidateList obsoletes_check_result;
     _check_obsoletes(
         {name, short_name, &provide_version, &primary_db_paths, &obsoletes_check_result});
