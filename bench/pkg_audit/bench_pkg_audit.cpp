@@ -10,7 +10,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "pkg_audit_e2e.hpp"
 #include "testkit/repo_fixture.hpp"
@@ -32,6 +35,45 @@ double seconds(Work work) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+struct AuditRun {
+    double total = 0;
+    double fetch = 0;
+    std::size_t planned = 0;
+    std::vector<std::pair<double, std::string>> steps;  // slow steps: seconds, log line
+};
+
+AuditRun run_audit(vorn::repo_test::HttpServer& server,
+                   vorn::pkg_audit_test::Collection& collection,
+                   const vorn::runtime::Json& options) {
+    AuditRun result;
+    vorn::testkit::LogCapture log;
+    result.total = seconds([&] {
+        vorn::pkg_audit::PkgAudit audit(
+            {.repo_sources = server.url("dest-repo"),
+             .src_base_info = &collection.base_info,
+             .src_collect_results = &collection.records,
+             .target_os_name = options["dest_dist"].get<std::string>()});
+        audit.run();
+        result.planned = audit.dest_package_info.size();
+    });
+    const auto records = log.records();
+    std::optional<std::chrono::system_clock::time_point> fetch_start;
+    for (std::size_t i = 0; i + 1 < records.size(); ++i) {
+        const auto& message = records[i].message;
+        if (message.starts_with("start download source database")) fetch_start = records[i].created;
+        // The step after the fetch is the classification.
+        if (fetch_start && records[i + 1].message.starts_with("classification")) {
+            result.fetch =
+                std::chrono::duration<double>(records[i + 1].created - *fetch_start).count();
+            fetch_start.reset();
+        }
+        const double step =
+            std::chrono::duration<double>(records[i + 1].created - records[i].created).count();
+        if (step >= 0.05) result.steps.emplace_back(step, message);
+    }
+    return result;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -49,39 +91,38 @@ int main(int argc, char** argv) {
     const auto options = vorn::utils::load_json_file((world / "world.json").string());
 
     vorn::repo_test::HttpServer server(world);
-    std::size_t planned = 0;
-    vorn::testkit::LogCapture log;
-    const double audit_time = seconds([&] {
-        vorn::pkg_audit::PkgAudit audit(
-            {.repo_sources = server.url("dest-repo"),
-             .src_base_info = &collection.base_info,
-             .src_collect_results = &collection.records,
-             .target_os_name = options["dest_dist"].get<std::string>()});
-        audit.run();
-        planned = audit.dest_package_info.size();
-    });
-
     vorn::testkit::TempDir work;
     vorn::testkit::shell("'" + solver_testcase.string() + "' '" + (world / "src-rpmdb").string() +
                          "' '" + (world / "dest-repo").string() + "' '" + work.str() + "'");
+
+    // The machine may be shared: each side runs several times and its fastest run counts.
+    constexpr int kRuns = 3;
+    AuditRun audit_best;
+    double solver_time = 0;
     std::string transaction;
-    const double solver_time = seconds([&] {
-        transaction = vorn::testkit::shell("testsolv -r '" + (work / "dup-allow.t").string() + "'");
-    });
+    for (int run = 0; run < kRuns; ++run) {
+        AuditRun audit_run = run_audit(server, collection, options);
+        if (run == 0 || audit_run.total < audit_best.total) audit_best = std::move(audit_run);
+        const double solved = seconds([&] {
+            transaction =
+                vorn::testkit::shell("testsolv -r '" + (work / "dup-allow.t").string() + "'");
+        });
+        if (run == 0 || solved < solver_time) solver_time = solved;
+    }
 
     std::printf("installed packages: %zu, destination packages: %zu\n", collection.records.size(),
                 options["dest"].size());
-    std::printf("PkgAudit.run(): %.2f s, %zu destination packages planned\n", audit_time, planned);
+    std::printf("PkgAudit.run(): %.2f s, %zu destination packages planned (fastest of %d)\n",
+                audit_best.total, audit_best.planned, kRuns);
+    std::printf("  of which the metadata fetch (download, size check, bzip2 -d): %.2f s\n",
+                audit_best.fetch);
     std::printf("testsolv distupgrade (testcase read and solved): %.2f s, %zu decisions\n",
                 solver_time, vorn::runtime::split(vorn::runtime::strip(transaction), "\n").size());
-    // Where the audit's time goes: from each info line to the next.
-    const auto records = log.records();
-    for (std::size_t i = 0; i + 1 < records.size(); ++i) {
-        const double step =
-            std::chrono::duration<double>(records[i + 1].created - records[i].created).count();
-        if (step >= 0.05 && records[i].level == vorn::logger::Level::INFO)
-            std::printf("  %6.2f s after: %.70s\n", step, records[i].message.c_str());
-    }
-    std::printf("ratio audit / testsolv: %.2f (goal: at most 5)\n", audit_time / solver_time);
+    // Where the audit's time goes: from each log line to the next.
+    for (const auto& [step, message] : audit_best.steps)
+        std::printf("  %6.2f s after: %.70s\n", step, message.c_str());
+    std::printf("ratio audit / testsolv: %.2f (goal: at most 5)\n", audit_best.total / solver_time);
+    std::printf("ratio audit without the metadata fetch / testsolv: %.2f\n",
+                (audit_best.total - audit_best.fetch) / solver_time);
     return 0;
 }

@@ -88,28 +88,33 @@ struct ValueHash {
     }
 };
 
-struct RowHash {
-    size_t operator()(const Row& row) const {
-        size_t seed = row.size();
-        for (const auto& value : row)
-            seed ^= ValueHash{}(value) + 0x9e3779b9 + (seed << 6) + (seed >> 2);
-        return seed;
-    }
-};
-
-// Keeps the first row of each identity, in the order the rows came.
+// Keeps the first row of each identity, in the order the rows came. The identities are
+// compared in place: a whole-table read may hold hundreds of thousands of rows.
 std::vector<Row> unique_by_key(std::vector<Row> rows, const std::vector<size_t>& key) {
     if (key.empty() || rows.size() < 2) return rows;
-    std::unordered_set<Row, RowHash> seen;
-    std::vector<Row> kept;
-    kept.reserve(rows.size());
-    for (auto& row : rows) {
-        Row identity;
-        identity.reserve(key.size());
-        for (size_t position : key) identity.push_back(row[position]);
-        if (seen.insert(std::move(identity)).second) kept.push_back(std::move(row));
+    const auto identity_hash = [&](size_t at) {
+        size_t seed = key.size();
+        for (size_t position : key)
+            seed ^= ValueHash{}(rows[at][position]) + 0x9e3779b9 + (seed << 6) + (seed >> 2);
+        return seed;
+    };
+    const auto same_identity = [&](size_t a, size_t b) {
+        for (size_t position : key)
+            if (rows[a][position] != rows[b][position]) return false;
+        return true;
+    };
+    std::unordered_set<size_t, decltype(identity_hash), decltype(same_identity)> seen(
+        rows.size(), identity_hash, same_identity);
+    std::vector<bool> first_of_identity(rows.size());
+    for (size_t at = 0; at < rows.size(); ++at) first_of_identity[at] = seen.insert(at).second;
+    size_t kept = 0;
+    for (size_t at = 0; at < rows.size(); ++at) {
+        if (!first_of_identity[at]) continue;
+        if (kept != at) rows[kept] = std::move(rows[at]);
+        ++kept;
     }
-    return kept;
+    rows.resize(kept);
+    return rows;
 }
 
 std::string where_clause(const Select& select) {
@@ -361,9 +366,38 @@ std::int64_t Connection::count(const Select& select) {
 }
 
 bool Connection::has_table(const std::string& table_name) {
-    static const std::string sql =
-        "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE";
-    return !rows(sql, {Value(table_name)}, 1).empty();
+    // The schema's own tables are no rows of sqlite_master, so the lookup below would
+    // wrongly find them.
+    if (table_name.size() >= 7 && sqlite3_strnicmp(table_name.c_str(), "sqlite_", 7) == 0) {
+        static const std::string sql =
+            "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE";
+        return !rows(sql, {Value(table_name)}, 1).empty();
+    }
+    // Answered from the schema SQLite keeps in memory (views do not count), without a
+    // statement: the audit asks before nearly every query.
+    std::lock_guard lock(mutex_);
+    sqlite3* db = handle();
+    const int rc = sqlite3_table_column_metadata(db, "main", table_name.c_str(), nullptr, nullptr,
+                                                 nullptr, nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) return true;
+    if (rc == SQLITE_ERROR) return false;
+    raise_sqlite(rc, sqlite3_errmsg(db));
+}
+
+ReadTransaction::ReadTransaction(Connection& connection) {
+    std::lock_guard lock(connection.mutex_);
+    sqlite3* db = connection.handle();
+    if (!sqlite3_get_autocommit(db)) return;
+    if (const int rc = sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr); rc != SQLITE_OK)
+        raise_sqlite(rc, sqlite3_errmsg(db));
+    owner_ = &connection;
+}
+
+ReadTransaction::~ReadTransaction() {
+    if (!owner_) return;
+    std::lock_guard lock(owner_->mutex_);
+    // Nothing was written, so ending the transaction cannot lose anything.
+    (void)sqlite3_exec(owner_->db_, "COMMIT", nullptr, nullptr, nullptr);
 }
 
 }  // namespace vorn::runtime::sql

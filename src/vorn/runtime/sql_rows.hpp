@@ -136,6 +136,7 @@ class Connection {
     bool has_table(const std::string& table_name);
 
   private:
+    friend class ReadTransaction;
     class Lease;
     sqlite3* handle();
     sqlite3_stmt* take_statement(const std::string& sql);
@@ -145,6 +146,20 @@ class Connection {
     std::mutex mutex_;  // guards the lazy open and the statement pool
     sqlite3* db_ = nullptr;
     std::unordered_multimap<std::string, sqlite3_stmt*> idle_statements_;
+};
+
+// One read transaction on a connection for the scope's lifetime: a run of statements takes
+// the file's shared lock once, instead of once per statement, and sees one state of the
+// file. Inside a transaction that is already open it does nothing.
+class ReadTransaction {
+  public:
+    explicit ReadTransaction(Connection& connection);
+    ~ReadTransaction();
+    ReadTransaction(const ReadTransaction&) = delete;
+    ReadTransaction& operator=(const ReadTransaction&) = delete;
+
+  private:
+    Connection* owner_ = nullptr;  // null when the transaction was not ours to open
 };
 
 }  // namespace vorn::runtime::sql

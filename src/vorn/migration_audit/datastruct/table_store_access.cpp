@@ -28,20 +28,23 @@ std::vector<Row> with_operator_text(std::vector<Row> rows) {
 }
 
 // Indexes built once per database for questions that would scan a whole table per call.
-using RowByFileName = std::unordered_map<std::string, sql::Row>;
+using KeyByFileName = std::unordered_map<std::string, std::int64_t>;
 using SizesByLocation = std::unordered_map<std::string, std::vector<sql::Value>>;
 using RowsByName = std::unordered_map<std::string, std::vector<sql::Row>>;
 
-// Whole rows (one per package key) by the file name part of their location, the first
-// in stored order for each name.
-const RowByFileName& rows_by_file_name(table_store_link::Session& session) {
-    return *session.engine().memo<RowByFileName>("packages by file name", [&] {
-        RowByFileName index;
-        const auto location = CoreBundles::declaration().index_of("location_href");
-        for (auto& row : session.all(CoreBundles::query())) {
-            if (const auto href = sql::as_text(row[location])) {
-                index.emplace(file_name_part(*href), std::move(row));
-            }
+// The key of the first package in stored order for each file name part of a location.
+// Only the two columns are read: the row itself is fetched by its key when asked for.
+const KeyByFileName& keys_by_file_name(table_store_link::Session& session) {
+    return *session.engine().memo<KeyByFileName>("package keys by file name", [&] {
+        // The answer is a whole row, so a table that cannot give whole rows fails here
+        // for every name, found or not.
+        session.first(CoreBundles::query());
+        KeyByFileName index;
+        for (const auto& row :
+             session.all(CoreBundles::query().only({"pkgKey", "location_href"}))) {
+            const auto key = sql::as_integer(row[0]);
+            const auto href = sql::as_text(row[1]);
+            if (key && href) index.emplace(file_name_part(*href), *key);
         }
         return index;
     });
@@ -99,10 +102,12 @@ std::optional<CoreBundles> SqliteDatabaseOp::search_package_by_pkg_name(
     auto& session = link.enter();
     // Every package whose file name part equals pkg_name also matches LIKE "%pkg_name%",
     // so the first such package in stored order is the answer of that scan.
-    const auto& index = rows_by_file_name(session);
+    const auto& index = keys_by_file_name(session);
     const auto found = index.find(pkg_name);
     if (found == index.end()) return std::nullopt;
-    return CoreBundles::from_values(found->second);
+    auto row = session.first(CoreBundles::query().equal("pkgKey", found->second));
+    if (!row) return std::nullopt;
+    return CoreBundles::from_values(std::move(*row));
 }
 
 std::optional<CoreBundles> SqliteDatabaseOp::search_software_info_by_pkg_key(

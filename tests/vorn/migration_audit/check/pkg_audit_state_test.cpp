@@ -202,6 +202,30 @@ TEST(PkgAuditIndexes, SourceProvidesFilesAndReservedSummary) {
     EXPECT_EQ(audit.check_result.summary.result, AuditVerdictRecord::SUCCESS);
 }
 
+TEST(PkgAuditIndexes, LayeredProvidesAnswerBaseFirstAndLeaveTheBaseAlone) {
+    ProvidesIndex base;
+    base.add("cap", {make_evr(evr({}, {"1"}, {})), "old-1"});
+    ProvidesIndex layer = ProvidesIndex::over(base);
+    layer.add("cap", {make_evr(evr({}, {"2"}, {})), "new-2"});
+    layer.add("fresh", {make_evr(VersionMap{}), "new-2"});
+    std::vector<std::string> visited;
+    const auto visit_all = [&](const ProvideEntry& entry) {
+        visited.push_back(entry.pkg_name);
+        return false;
+    };
+    EXPECT_EQ(layer.first_of("cap", visit_all), nullptr);
+    EXPECT_EQ(visited, (std::vector<std::string>{"old-1", "new-2"}));
+    const auto any = [](const ProvideEntry&) { return true; };
+    EXPECT_EQ(layer.first_of("cap", any)->pkg_name, "old-1");
+    EXPECT_EQ(layer.first_of("fresh", any)->pkg_name, "new-2");
+    // A layer over a layer sees both below it.
+    ProvidesIndex top = ProvidesIndex::over(layer);
+    EXPECT_EQ(top.first_of("fresh", any)->pkg_name, "new-2");
+    EXPECT_EQ(base.size(), 1u);
+    EXPECT_EQ(base.at("cap").size(), 1u);
+    EXPECT_EQ(base.first_of("fresh", any), nullptr);
+}
+
 TEST(PkgAuditRequires, ProvidesIndexJudgesRichRequiresAndRecordsReasons) {
     const auto records = source_records({
         {.name = "a", .provides = {"A = 1.5"}},

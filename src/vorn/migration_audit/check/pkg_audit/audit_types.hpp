@@ -71,7 +71,51 @@ bool same_reason(const ReasonTuple& left, const ReasonTuple& right);
 Json reason_json(const ReasonTuple& reason);
 
 // Base name of a provide (text after its last "/") -> its providers, in the order added.
-using ProvidesIndex = runtime::OrderedMap<std::vector<ProvideEntry>>;
+// A working index may be laid over a base index: it answers with the base's providers
+// first and then its own, and keeps its additions apart, so that trying out a package
+// addition neither copies nor changes the audit's own index. The base must outlive the
+// layer and must not change while the layer is asked.
+class ProvidesIndex {
+  public:
+    using Entries = std::vector<ProvideEntry>;
+
+    ProvidesIndex() = default;
+    static ProvidesIndex over(const ProvidesIndex& base) {
+        ProvidesIndex layer;
+        layer.base_ = &base;
+        return layer;
+    }
+
+    void add(const std::string& name, ProvideEntry entry) {
+        own_.try_emplace(name, {}).push_back(std::move(entry));
+    }
+    // The first provider under the name, base first, that `accept` takes; null if none.
+    template <class Accept>
+    const ProvideEntry* first_of(const std::string& name, Accept&& accept) const {
+        if (base_) {
+            if (const ProvideEntry* found = base_->first_of(name, accept)) return found;
+        }
+        if (const Entries* entries = own_.find(name)) {
+            for (const auto& entry : *entries)
+                if (accept(entry)) return &entry;
+        }
+        return nullptr;
+    }
+
+    // What the index holds itself (all it holds when it has no base), in the order added.
+    const Entries* find(const std::string& name) const { return own_.find(name); }
+    const Entries& at(const std::string& name) const { return own_.at(name); }
+    bool contains(const std::string& name) const { return own_.contains(name); }
+    std::size_t size() const { return own_.size(); }
+    bool empty() const { return own_.empty(); }
+    auto begin() const { return own_.begin(); }
+    auto end() const { return own_.end(); }
+    void clear() { own_.clear(); }
+
+  private:
+    const ProvidesIndex* base_ = nullptr;
+    runtime::OrderedMap<Entries> own_;
+};
 
 // Names that iterate in the order first added, with constant-time membership.
 class NameSet {

@@ -21,12 +21,11 @@ VersionMap PkgAudit::_parse_db_result(const root_store_schema::SqliteBase& item,
     if (primary_db_path.empty() || !incomplete) return result;
     // An unversioned entry takes the version of the package that carries it.
     const auto key = sql::as_integer(item.get("pkgKey"));
-    const std::optional<CoreBundles>* package =
-        key ? &dest_queries.package_by_key(*key, primary_db_path) : nullptr;
-    if (!package || !package->has_value())
+    const CoreBundles* package = key ? dest_queries.package_by_key(*key, primary_db_path) : nullptr;
+    if (!package)
         throw runtime::KeyError("no package row for the key of a " + item.table().name +
                                 " row in " + primary_db_path);
-    const CoreBundles& row = **package;
+    const CoreBundles& row = *package;
     if (result.epoch.empty()) result.epoch = _split_epoch(row.epoch());
     if (result.version.empty()) result.version = _split_version(row.version());
     if (result.release.empty()) result.release = _split_version(row.release());

@@ -59,7 +59,7 @@ bool PkgAudit::_check_obsoletes(const CandidateSearch& search) {
         const std::int64_t key = candidate.row.pkgKey().value_or(0);
         const std::string short_name = dest_queries.shortname_by_key(key, candidate.db_path);
         if (short_name.empty()) continue;
-        const auto& package = dest_queries.package_by_key(key, candidate.db_path);
+        const CoreBundles* package = dest_queries.package_by_key(key, candidate.db_path);
         auto& group = name_groups.try_emplace(short_name, {});
         if (package) group.push_back({{*package}, candidate.db_path});
     }
@@ -98,7 +98,8 @@ bool PkgAudit::_compare_obsoletes_and_packages_check_result(
         }
         if (is_hit(same_name)) {
             auto evr_of = [this](const CandidateEntry& entry) {
-                const auto& row = dest_queries.package_by_key(entry.pkg_key, entry.db_path());
+                const CoreBundles* row =
+                    dest_queries.package_by_key(entry.pkg_key, entry.db_path());
                 if (!row)
                     throw runtime::KeyError("no package with key " + std::to_string(entry.pkg_key) +
                                             " in " + entry.db_path());

@@ -1,6 +1,7 @@
 // Destination package data: one package's record loaded from its primary database and
 // the filelists database beside it, registered once and fed into the run-wide indexes.
 #include "vorn/migration_audit/check/pkg_audit.hpp"
+#include "vorn/migration_audit/database/db_connetors/table_store_link.hpp"
 #include "vorn/runtime/text.hpp"
 
 namespace vorn::pkg_audit {
@@ -9,6 +10,8 @@ using table_store_access::SqliteDatabaseOp;
 
 DestPackageRecord PkgAudit::_collect_package_data_from_database(
     const std::string& pkg_name, std::int64_t pkg_key, const std::string& primary_db_path) {
+    // The eight questions about one package read each file under one lock.
+    const table_store_link::ReadSnapshot primary_snapshot(primary_db_path);
     DestPackageRecord record(pkg_name);
     record.pkg_info = SqliteDatabaseOp::collect_packages_by_key(pkg_key, primary_db_path);
     if (!record.pkg_info.is_object() || record.pkg_info.empty())
@@ -33,15 +36,16 @@ DestPackageRecord PkgAudit::_collect_package_data_from_database(
     record.core_paths = SqliteDatabaseOp::collect_core_paths(pkg_key, primary_db_path);
     const std::string filelists =
         DestDatabaseOperate::find_file_by_suffix_and_path("filelists.sqlite", primary_db_path);
-    if (!filelists.empty())
+    if (!filelists.empty()) {
+        const table_store_link::ReadSnapshot filelists_snapshot(filelists);
         record.add_files(SqliteDatabaseOp::collect_file_list_by_key(pkg_key, filelists));
+    }
     return record;
 }
 
 void PkgAudit::_update_provides(ProvidesIndex& all_provides, const DestPackageRecord& pkg_data) {
     for (const auto& pair : pkg_data.binpkg_offers)
-        all_provides.try_emplace(last_path_component(pair.name), {})
-            .push_back({pair.version, pkg_data.src_pkg_name});
+        all_provides.add(last_path_component(pair.name), {pair.version, pkg_data.src_pkg_name});
 }
 
 void PkgAudit::_collect_dest_package_info(const std::string& pkg_name,

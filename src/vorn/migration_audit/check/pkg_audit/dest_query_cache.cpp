@@ -22,12 +22,16 @@ struct DestQueryCache::DatabaseIndex {
     std::string db_path;
     bool packages_loaded = false, provides_loaded = false, obsoletes_loaded = false,
          supplements_loaded = false;
-    std::unordered_map<std::int64_t, std::optional<CoreBundles>> package_by_key;
+    // Each package row is held once, in its name's group (or among the nameless ones);
+    // the key index points into those groups.
     ByName<CoreBundles> packages_by_name;
+    std::vector<CoreBundles> nameless_packages;
+    std::unordered_map<std::int64_t, const CoreBundles*> package_by_key;
+    // Each provides row is held once, in its name's group (or among the nameless ones);
+    // the key index points into those groups, each package's rows in stored order.
     ByName<CoreOffers> provides_by_name;
-    // Every provides row in stored order, and the positions of each package's rows.
-    std::vector<CoreOffers> provides;
-    std::unordered_map<std::int64_t, std::vector<std::size_t>> provides_by_key;
+    std::vector<CoreOffers> nameless_provides;
+    std::unordered_map<std::int64_t, std::vector<const CoreOffers*>> provides_by_key;
     // Package keys of the primary files table's rows, by path, in stored order.
     std::unordered_map<std::string, std::vector<std::int64_t>> file_keys_by_name;
     ByName<CoreSupersedes> obsoletes_by_name;
@@ -44,6 +48,15 @@ void group_by_name(std::vector<Row> rows,
         if (const auto name = row.name()) groups[*name].push_back(std::move(row));
     }
 }
+
+// Where a row went while the groups by name were filled: its address is known only once
+// every group is complete.
+template <class Row>
+struct Placed {
+    std::int64_t key;
+    std::vector<Row>* group;
+    std::size_t at;
+};
 
 template <class Value>
 const Value& found_or_empty(const std::unordered_map<std::string, Value>& map,
@@ -67,11 +80,17 @@ std::vector<std::string> lookup_names(const std::string& require_name) {
 
 const DestQueryCache::DatabaseIndex& DestQueryCache::DatabaseIndex::with_packages() {
     if (packages_loaded) return *this;
+    std::vector<Placed<CoreBundles>> placed;
     for (auto& row : SqliteDatabaseOp::collect_all_packages(db_path)) {
         const std::int64_t key = row.pkgKey().value_or(0);
-        package_by_key.try_emplace(key, row);
-        if (const auto name = row.name()) packages_by_name[*name].push_back(std::move(row));
+        const auto name = row.name();
+        auto& group = name ? packages_by_name[*name] : nameless_packages;
+        group.push_back(std::move(row));
+        placed.push_back({key, &group, group.size() - 1});
     }
+    // The groups are complete, so the addresses of their rows hold from here on; the
+    // first row of a key in stored order answers for it.
+    for (const auto& [key, group, at] : placed) package_by_key.try_emplace(key, &(*group)[at]);
     packages_loaded = true;
     return *this;
 }
@@ -81,11 +100,16 @@ const DestQueryCache::DatabaseIndex& DestQueryCache::DatabaseIndex::with_provide
     // Both tables are read before either index is filled, so a failed read leaves none.
     auto rows = SqliteDatabaseOp::collect_all_provides(db_path);
     const auto paths = SqliteDatabaseOp::collect_all_core_paths(db_path);
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (const auto key = rows[i].pkgKey()) provides_by_key[*key].push_back(i);
-        if (const auto name = rows[i].name()) provides_by_name[*name].push_back(rows[i]);
+    std::vector<Placed<CoreOffers>> placed;
+    placed.reserve(rows.size());
+    for (auto& row : rows) {
+        const auto key = row.pkgKey();
+        const auto name = row.name();
+        auto& group = name ? provides_by_name[*name] : nameless_provides;
+        group.push_back(std::move(row));
+        if (key) placed.push_back({*key, &group, group.size() - 1});
     }
-    provides = std::move(rows);
+    for (const auto& [key, group, at] : placed) provides_by_key[key].push_back(&(*group)[at]);
     for (const auto& row : paths) {
         const auto name = row.name();
         const auto key = row.pkgKey();
@@ -125,12 +149,11 @@ const std::vector<CoreBundles>& DestQueryCache::packages_by_name(const std::stri
     return found_or_empty(index(db_path).with_packages().packages_by_name, shortname);
 }
 
-const std::optional<CoreBundles>& DestQueryCache::package_by_key(std::int64_t pkg_key,
-                                                                 const std::string& db_path) {
-    static const std::optional<CoreBundles> none;
+const CoreBundles* DestQueryCache::package_by_key(std::int64_t pkg_key,
+                                                  const std::string& db_path) {
     const auto& by_key = index(db_path).with_packages().package_by_key;
     const auto it = by_key.find(pkg_key);
-    return it == by_key.end() ? none : it->second;
+    return it == by_key.end() ? nullptr : it->second;
 }
 
 const std::vector<CoreSupersedes>& DestQueryCache::obsoletes_by_name(const std::string& name,
@@ -143,7 +166,7 @@ const std::vector<CoreExtras>& DestQueryCache::all_supplements(const std::string
 }
 
 std::string DestQueryCache::shortname_by_key(std::int64_t pkg_key, const std::string& db_path) {
-    const auto& row = package_by_key(pkg_key, db_path);
+    const CoreBundles* row = package_by_key(pkg_key, db_path);
     if (!row) return "";
     return row->name().value_or("");
 }
@@ -169,8 +192,7 @@ std::vector<CoreOffers> DestQueryCache::provides_by_file_name(const std::string&
         for (const std::int64_t key : it->second) {
             const auto found = database.provides_by_key.find(key);
             if (found == database.provides_by_key.end()) continue;
-            for (const std::size_t position : found->second)
-                provides.push_back(database.provides[position]);
+            for (const CoreOffers* row : found->second) provides.push_back(*row);
         }
         break;
     }

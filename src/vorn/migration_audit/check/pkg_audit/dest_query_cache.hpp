@@ -28,8 +28,8 @@ class DestQueryCache {
 
     const std::vector<CoreBundles>& packages_by_name(const std::string& shortname,
                                                      const std::string& db_path);
-    const std::optional<CoreBundles>& package_by_key(std::int64_t pkg_key,
-                                                     const std::string& db_path);
+    // The package row with the key; null when no package has it.
+    const CoreBundles* package_by_key(std::int64_t pkg_key, const std::string& db_path);
     const std::vector<CoreSupersedes>& obsoletes_by_name(const std::string& name,
                                                          const std::string& db_path);
     // Every supplements row of the database, flags as operator text.

@@ -1,9 +1,11 @@
 // Where each upgrade package is downloaded from, with its sizes, and the packages that the
 // destination distribution's own rpm needs.
 #include <algorithm>
+#include <list>
 #include <set>
 
 #include "vorn/migration_audit/check/pkg_audit.hpp"
+#include "vorn/migration_audit/database/db_connetors/table_store_link.hpp"
 #include "vorn/migration_audit/datastruct/table_store_access.hpp"
 #include "vorn/migration_audit/tool/logs.hpp"
 #include "vorn/runtime/progress_bar.hpp"
@@ -33,6 +35,9 @@ void PkgAudit::_collect_upgrade_package_urls() {
     // on every run.
     const NameSet upgrade_names = _collect_upgrade_package_names();
     const std::set<std::string> names(upgrade_names.begin(), upgrade_names.end());
+    // One question per name to each database: each file is read under one lock.
+    std::list<table_store_link::ReadSnapshot> snapshots;
+    for (const auto& db_path : db_paths) snapshots.emplace_back(db_path);
     runtime::ProgressBar progress(names.size(), "");
     for (const auto& name : names) {
         progress.advance();

@@ -103,7 +103,7 @@ void PkgAudit::_update_data_after_check_obsoletes(const NameSet& remove_packages
     for (const auto& [base_name, entries] : provides)
         for (const auto& entry : entries)
             if (packages.contains(entry.pkg_name))
-                kept_provides.try_emplace(base_name, {}).push_back({entry.version, entry.pkg_name});
+                kept_provides.add(base_name, {entry.version, entry.pkg_name});
     provides.clear();
     provides = std::move(kept_provides);
 

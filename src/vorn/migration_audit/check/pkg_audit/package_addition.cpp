@@ -1,5 +1,5 @@
 // Adding an extra destination package only together with everything it requires: its
-// require closure is worked out in a private copy of the provides index, committed only
+// require closure is worked out in a private layer over the provides index, committed only
 // when it resolves, and the recommends of each committed package are followed after it.
 #include "vorn/migration_audit/check/pkg_audit.hpp"
 #include "vorn/migration_audit/check/pkg_audit/require_reasons.hpp"
@@ -21,7 +21,7 @@ std::vector<Json> PkgAudit::_check_requires_and_add_packages(std::int64_t pkg_ke
     const DestPackageRecord& pkg_data = pkg_info.insert_or_assign(
         pkg_name, _collect_package_data_from_database(pkg_name, pkg_key, db_path));
     // The audit's own index stays as it is until the whole closure is known to resolve.
-    ProvidesIndex all_provides_new = provides;
+    ProvidesIndex all_provides_new = ProvidesIndex::over(provides);
     _update_provides(all_provides_new, pkg_data);
 
     ReasonTuple candidate_reason;

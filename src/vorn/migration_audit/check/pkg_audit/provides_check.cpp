@@ -15,15 +15,13 @@ bool PkgAudit::_check_requires_in_provides(const RequireTriple& require,
     if (name.starts_with("(") && name.ends_with(")"))
         return _parse_require_statement_and_check_provides(name.substr(1, name.size() - 2),
                                                            all_provides, src_pkg_name);
-    std::vector<ProvideEntry>* providers = all_provides.find(last_path_component(name));
-    if (!providers) return false;
-    for (const auto& entry : *providers) {
-        if (_compare_version(*entry.version, require.symbol, *require.version)) {
-            _add_extract_install_package_reason(src_pkg_name, {entry.pkg_name, require});
-            return true;
-        }
-    }
-    return false;
+    const ProvideEntry* provider =
+        all_provides.first_of(last_path_component(name), [&](const ProvideEntry& entry) {
+            return _compare_version(*entry.version, require.symbol, *require.version);
+        });
+    if (!provider) return false;
+    _add_extract_install_package_reason(src_pkg_name, {provider->pkg_name, require});
+    return true;
 }
 
 namespace {

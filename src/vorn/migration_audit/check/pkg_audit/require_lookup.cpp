@@ -39,7 +39,7 @@ RequireSearchResult PkgAudit::_search_and_compare_require_version(const std::str
         SharedEvr provide_version = make_evr(_parse_db_result(candidate.row, candidate.db_path));
         not_found.provide_version = provide_version;
         const std::int64_t key = candidate.row.pkgKey().value_or(0);
-        const auto& package = dest_queries.package_by_key(key, candidate.db_path);
+        const CoreBundles* package = dest_queries.package_by_key(key, candidate.db_path);
         if (!package || _check_package_invalid(*package)) continue;
         pkg_name = runtime::basename(package->location_href().value_or(""));
         const RequireSearchResult found{true, pkg_name, key, candidate.db_path, provide_version};

@@ -48,11 +48,9 @@ bool PkgAudit::_check_reserve_filelist_and_provide_require(const std::string& re
     if (RichDependency::is_rich(parsed.name))
         return _parse_require_statement_and_check_provides(
             parsed.name.substr(1, parsed.name.size() - 2), provides, src_pkg_name);
-    std::vector<ProvideEntry>* providers = provides.find(last_path_component(parsed.name));
-    if (!providers) return false;
-    for (const auto& entry : *providers)
-        if (_compare_version(*entry.version, parsed.symbol, *parsed.version)) return true;
-    return false;
+    return provides.first_of(last_path_component(parsed.name), [&](const ProvideEntry& entry) {
+        return _compare_version(*entry.version, parsed.symbol, *parsed.version);
+    }) != nullptr;
 }
 
 void PkgAudit::_collect_reserved_pkg(pkg_kinship::PkgKinship& relation_ship,

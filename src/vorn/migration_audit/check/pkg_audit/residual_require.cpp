@@ -13,8 +13,8 @@ using logs::LOG;
 
 void PkgAudit::_check_residual_require() {
     LOG.info("check residual package requires ...");
-    // A copy whose lists are copied too: the audit's own index keeps its keys and lists.
-    ProvidesIndex all_provides = provides;
+    // A layer of its own: the audit's own index keeps its keys and lists.
+    ProvidesIndex all_provides = ProvidesIndex::over(provides);
     std::vector<std::string> residual;
     for (const auto& name : src_residual_pkg)
         if (!src_reserved_pkg.contains(name)) residual.push_back(name);

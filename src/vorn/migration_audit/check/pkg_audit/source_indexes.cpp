@@ -25,8 +25,7 @@ void PkgAudit::_collect_package_provides(const std::vector<std::string>& package
         const std::string owner = record->src_pkg_name().get<std::string>();
         for (const auto& provide : record->binpkg_offers()) {
             RequireTriple parsed = _parse_require(provide.get<std::string>());
-            result.try_emplace(last_path_component(parsed.name), {})
-                .push_back({std::move(parsed.version), owner});
+            result.add(last_path_component(parsed.name), {std::move(parsed.version), owner});
         }
     }
 }

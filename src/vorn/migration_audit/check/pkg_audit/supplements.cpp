@@ -35,7 +35,7 @@ void PkgAudit::_check_supplements() {
                 continue;
             }
             // Repository metadata always has the package row; a row without one adds nothing.
-            const auto& package = dest_queries.package_by_key(key, path);
+            const CoreBundles* package = dest_queries.package_by_key(key, path);
             if (!package || _check_package_invalid(*package)) continue;
             if (!_check_supplements_name(row)) continue;
             const std::string name = package->name().value_or("");
@@ -65,11 +65,9 @@ void PkgAudit::_check_supplements_version_and_name(const CoreExtras& item,
 bool PkgAudit::_compare_supplement_name_and_version(const std::string& name,
                                                     const std::string& symbol,
                                                     VersionMap& version) {
-    std::vector<ProvideEntry>* providers = provides.find(last_path_component(name));
-    if (!providers) return false;
-    for (const auto& entry : *providers)
-        if (_compare_version(*entry.version, symbol, version)) return true;
-    return false;
+    return provides.first_of(last_path_component(name), [&](const ProvideEntry& entry) {
+        return _compare_version(*entry.version, symbol, version);
+    }) != nullptr;
 }
 
 namespace {

@@ -94,4 +94,17 @@ class TableStoreLink {
     std::optional<Session> conn_;
 };
 
+// A run of questions to one file under a single read lock (see sql::ReadTransaction):
+// for callers that ask many small questions in a row.
+class ReadSnapshot {
+  public:
+    // Raises what TableStoreLink::enter raises.
+    explicit ReadSnapshot(std::string db_path)
+        : link_(std::move(db_path)), transaction_(link_.enter().engine().connection()) {}
+
+  private:
+    TableStoreLink link_;
+    sql::ReadTransaction transaction_;
+};
+
 }  // namespace vorn::table_store_link

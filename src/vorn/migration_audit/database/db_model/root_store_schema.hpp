@@ -19,6 +19,11 @@ namespace sql = runtime::sql;
 class SqliteBase {
   public:
     virtual ~SqliteBase() = default;
+    // Declared so that rows move (a declared destructor alone would make every move a copy).
+    SqliteBase(const SqliteBase&) = default;
+    SqliteBase(SqliteBase&&) noexcept = default;
+    SqliteBase& operator=(const SqliteBase&) = default;
+    SqliteBase& operator=(SqliteBase&&) noexcept = default;
 
     virtual const sql::Table& table() const = 0;
 

@@ -128,5 +128,56 @@ TEST_F(TableStoreLinkTest, WholeRowsKeepOneRowPerKeyColumnsKeepEveryRow) {
     EXPECT_FALSE(session.one_or_none(sql::Select(names_table()).equal("id", 9)).has_value());
 }
 
+TEST_F(TableStoreLinkTest, WholeTableReadKeepsTheFirstRowOfEachKeyInStoredOrder) {
+    const std::string mixed = (dir / "mixed.sqlite").string();
+    testkit::make_db(mixed,
+                     "CREATE TABLE names (id INTEGER, name TEXT);"
+                     "INSERT INTO names VALUES (1, 'a'), (2, 'b'), (1, 'a2'), (3, 'c'),"
+                     " (2, 'b2'), (NULL, 'n'), (4, 'd'), (NULL, 'n2');");
+    TableStoreLink link(mixed);
+    std::vector<std::string> kept;
+    for (const auto& row : link.enter().all(sql::Select(names_table())))
+        kept.push_back(std::get<std::string>(row[1]));
+    EXPECT_EQ(kept, (std::vector<std::string>{"a", "b", "c", "n", "d"}));
+    link.exit();
+    TableStoreLink::close(mixed);
+}
+
+TEST_F(TableStoreLinkTest, HasTableFindsTablesInAnyCaseButNeitherViewsNorTheSchema) {
+    testkit::make_db(db, "CREATE VIEW named AS SELECT name FROM names;");
+    TableStoreLink link(db);
+    auto& engine = link.enter().engine();
+    EXPECT_TRUE(TableStoreLink::has_table(engine, "NAMES"));
+    EXPECT_FALSE(TableStoreLink::has_table(engine, "named"));
+    EXPECT_FALSE(TableStoreLink::has_table(engine, "sqlite_master"));
+    EXPECT_FALSE(TableStoreLink::has_table(engine, ""));
+}
+
+// Commits one row through a connection of its own; the SQLite result code.
+int insert_name(const std::string& db, const std::string& name) {
+    sqlite3* handle = nullptr;
+    if (sqlite3_open(db.c_str(), &handle) != SQLITE_OK) return SQLITE_CANTOPEN;
+    const std::string statement = "INSERT INTO names VALUES (9, '" + name + "')";
+    const int rc = sqlite3_exec(handle, statement.c_str(), nullptr, nullptr, nullptr);
+    sqlite3_close(handle);
+    return rc;
+}
+
+TEST_F(TableStoreLinkTest, ReadSnapshotHoldsOneReadLockUntilItsOutermostScopeEnds) {
+    {
+        const ReadSnapshot snapshot(db);
+        { const ReadSnapshot inner(db); }
+        TableStoreLink link(db);
+        EXPECT_EQ(link.enter().count(sql::Select(names_table())), 3);
+        // The inner scope left the outer lock in place: a writer cannot commit.
+        EXPECT_EQ(insert_name(db, "late"), SQLITE_BUSY);
+        EXPECT_EQ(link.enter().count(sql::Select(names_table())), 3);
+    }
+    // Once the scope is left the file is free again and the next read sees the write.
+    EXPECT_EQ(insert_name(db, "late"), SQLITE_OK);
+    EXPECT_EQ(TableStoreLink(db).enter().count(sql::Select(names_table())), 4);
+    EXPECT_THROW(ReadSnapshot((dir / "absent.sqlite").string()), BaseCustomException);
+}
+
 }  // namespace
 }  // namespace vorn::table_store_link
