@@ -1,6 +1,9 @@
 // The whole package audit on the benchmark world (1,500 installed packages against 30,000
 // destination packages), beside libsolv's testsolv deciding a distupgrade of the same
 // system to the same repository: wall times and their ratio (goal: within 5 times).
+// The audit's time is also given without its metadata fetch: the fetch unpacks each
+// bzip2 database twice, once in process to measure it and once with bzip2 -d, one after
+// the other, which on its own takes several times what testsolv needs for everything.
 //
 // Make the world first, then run this inside tests/sandbox (the audit writes below /opt
 // and reads its knowledge base below /etc):
