@@ -5,6 +5,7 @@
 // short name with the settlement of each such conflict.
 #include <gtest/gtest.h>
 
+#include "pkg_audit_repo_suite.hpp"
 #include "pkg_audit_world.hpp"
 #include "testkit/testkit.hpp"
 #include "vorn/migration_audit/check/pkg_audit.hpp"
@@ -66,27 +67,8 @@ void add_conflicts(pkg_harvest_record::PkgHarvestMap& records, const std::string
     records.at(name).add_rpm_conflicts(conflicts);
 }
 
-class PkgAuditConflicts : public ::testing::Test {
+class PkgAuditConflicts : public pkg_audit_test::DestRepoSuite<destination_specs> {
   public:
-    static void SetUpTestSuite() {
-        repo_dir_ = new testkit::TempDir();
-        pkg_audit_test::make_dest_repo(repo_dir_->path() / "repo", destination_specs());
-    }
-    static void TearDownTestSuite() {
-        delete repo_dir_;
-        repo_dir_ = nullptr;
-    }
-
-    std::unique_ptr<PkgAudit> loaded_audit(const pkg_harvest_record::PkgHarvestMap& records) {
-        PkgAuditOptions options;
-        options.repo_sources = (repo_dir_->path() / "repo").string();
-        options.src_base_info = &base_;
-        options.src_collect_results = &records;
-        auto audit = std::make_unique<PkgAudit>(std::move(options));
-        audit->_load_dest_database();
-        return audit;
-    }
-
     // Plans each destination package by its file name.
     static void plan(PkgAudit& audit, const std::vector<std::string>& dest_names) {
         for (const auto& name : dest_names) {
@@ -99,11 +81,6 @@ class PkgAuditConflicts : public ::testing::Test {
         for (const auto& name : dest_names) audit.check_result.add_dest_extra_install_pkg(name);
     }
 
-    static std::vector<std::string> mapped_to(const PkgAudit& audit, const std::string& src) {
-        const auto* entry = audit.check_result.src_to_dest_pkg.find(src);
-        return entry ? entry->dest_pkg : std::vector<std::string>{};
-    }
-
     static std::vector<std::string> details_of(const PkgAudit& audit, const std::string& type) {
         std::vector<std::string> details;
         for (const auto& entry : audit.check_result.error_information)
@@ -112,12 +89,7 @@ class PkgAuditConflicts : public ::testing::Test {
                                   entry.conflict_details);
         return details;
     }
-
-    static testkit::TempDir* repo_dir_;
-    harvest_kind_record::HarvestKindRecord base_;
 };
-
-testkit::TempDir* PkgAuditConflicts::repo_dir_ = nullptr;
 
 const std::string oldlib_noarch = rpm("oldlib", "2.0");
 const std::string oldlib_x86 = "oldlib-2.0-2.x86_64.rpm";

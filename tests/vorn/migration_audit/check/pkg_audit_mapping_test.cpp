@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <filesystem>
 
+#include "pkg_audit_repo_suite.hpp"
 #include "pkg_audit_world.hpp"
 #include "testkit/testkit.hpp"
 #include "vorn/migration_audit/check/pkg_audit.hpp"
@@ -46,39 +47,7 @@ const std::vector<RpmSpec>& destination_specs() {
     return specs;
 }
 
-class PkgAuditMapping : public ::testing::Test {
-  protected:
-    static void SetUpTestSuite() {
-        repo_dir_ = new testkit::TempDir();
-        pkg_audit_test::make_dest_repo(repo_dir_->path() / "repo", destination_specs());
-    }
-    static void TearDownTestSuite() {
-        delete repo_dir_;
-        repo_dir_ = nullptr;
-    }
-    static std::string repo() { return (repo_dir_->path() / "repo").string(); }
-
-    // An audit over the repository with the destination databases loaded.
-    std::unique_ptr<PkgAudit> loaded_audit(const pkg_harvest_record::PkgHarvestMap& records,
-                                           PkgAuditOptions options = {}) {
-        options.repo_sources = repo();
-        options.src_base_info = &base_;
-        options.src_collect_results = &records;
-        auto audit = std::make_unique<PkgAudit>(std::move(options));
-        audit->_load_dest_database();
-        return audit;
-    }
-
-    static std::vector<std::string> mapped_to(const PkgAudit& audit, const std::string& src) {
-        const auto* entry = audit.check_result.src_to_dest_pkg.find(src);
-        return entry ? entry->dest_pkg : std::vector<std::string>{};
-    }
-
-    static testkit::TempDir* repo_dir_;
-    harvest_kind_record::HarvestKindRecord base_;
-};
-
-testkit::TempDir* PkgAuditMapping::repo_dir_ = nullptr;
+class PkgAuditMapping : public pkg_audit_test::DestRepoSuite<destination_specs> {};
 
 TEST_F(PkgAuditMapping, EveryInstalledPackageGetsOneFate) {
     const auto records = pkg_audit_test::source_records({

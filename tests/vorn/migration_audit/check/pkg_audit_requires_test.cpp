@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "pkg_audit_repo_suite.hpp"
 #include "pkg_audit_world.hpp"
 #include "testkit/testkit.hpp"
 #include "vorn/migration_audit/check/pkg_audit.hpp"
@@ -68,26 +69,8 @@ bool logged(const testkit::LogCapture& log, const std::string& message) {
     return std::find(messages.begin(), messages.end(), message) != messages.end();
 }
 
-class PkgAuditClosure : public ::testing::Test {
+class PkgAuditClosure : public pkg_audit_test::DestRepoSuite<destination_specs> {
   protected:
-    static void SetUpTestSuite() {
-        repo_dir_ = new testkit::TempDir();
-        pkg_audit_test::make_dest_repo(repo_dir_->path() / "repo", destination_specs());
-    }
-    static void TearDownTestSuite() {
-        delete repo_dir_;
-        repo_dir_ = nullptr;
-    }
-
-    std::unique_ptr<PkgAudit> loaded_audit(const pkg_harvest_record::PkgHarvestMap& records) {
-        auto audit = std::make_unique<PkgAudit>(
-            PkgAuditOptions{.repo_sources = (repo_dir_->path() / "repo").string(),
-                            .src_base_info = &base_,
-                            .src_collect_results = &records});
-        audit->_load_dest_database();
-        return audit;
-    }
-
     // Maps the installed package onto the destination package and loads it, as the
     // mapping step does.
     static void map_to(PkgAudit& audit, const std::string& src, const std::string& dest) {
@@ -112,12 +95,8 @@ class PkgAuditClosure : public ::testing::Test {
             .value();
     }
 
-    static testkit::TempDir* repo_dir_;
-    harvest_kind_record::HarvestKindRecord base_;
     pkg_harvest_record::PkgHarvestMap no_records_;
 };
-
-testkit::TempDir* PkgAuditClosure::repo_dir_ = nullptr;
 
 TEST_F(PkgAuditClosure, UpgradeClosurePullsInWhatPlannedPackagesRequireAndRecommend) {
     const auto records =
