@@ -3,6 +3,7 @@
 // the settlement that decides which source packages go before the upgrade.
 #include "vorn/migration_audit/check/pkg_audit.hpp"
 #include "vorn/migration_audit/check/pkg_audit/relation_entries.hpp"
+#include "vorn/migration_audit/check/pkg_audit/source_info.hpp"
 #include "vorn/migration_audit/tool/logs.hpp"
 #include "vorn/runtime/text.hpp"
 
@@ -11,13 +12,6 @@ namespace vorn::pkg_audit {
 using logs::LOG;
 
 namespace {
-
-std::string source_name_field(const PkgHarvestRecord& record) {
-    if (!record.has_field("pkg_info")) return "";
-    const Json& info = record.pkg_info();
-    const auto it = info.find("Name");
-    return it != info.end() && it->is_string() ? it->get<std::string>() : "";
-}
 
 std::vector<std::string> names_of(const Json& group) {
     std::vector<std::string> names;
@@ -142,7 +136,7 @@ std::vector<std::string> PkgAudit::_filter_upgrade_conflict_packages() {
         for (const auto& member : group)
             has_extra_install =
                 has_extra_install || check_result.dest_extra_install_pkg.contains(member);
-        if (src_data && source_name_field(*src_data) == short_name && !has_extra_install) {
+        if (src_data && source_name(*src_data) == short_name && !has_extra_install) {
             settle("do not need to be removed, reserve one package");
             continue;
         }

@@ -5,7 +5,6 @@
 // holds the rows, in the order, that the query on the database would give.
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "vorn/migration_audit/check/pkg_audit.hpp"
+#include "vorn/migration_audit/check/pkg_audit/source_info.hpp"
 #include "vorn/migration_audit/tool/logs.hpp"
 #include "vorn/runtime/text.hpp"
 
@@ -13,13 +14,6 @@ namespace vorn::pkg_audit {
 using logs::LOG;
 
 namespace {
-
-std::string source_short_name(const PkgHarvestRecord& record) {
-    if (!record.has_field("pkg_info")) return "";
-    const Json& info = record.pkg_info();
-    const auto it = info.find("Name");
-    return it != info.end() && it->is_string() ? it->get<std::string>() : "";
-}
 
 bool names_in_reason(const ReasonTuple& reason, const std::string& name) {
     for (const auto& value : reason)
@@ -62,7 +56,7 @@ void PkgAudit::_check_obsoletes_upgrade_pkg() {
         if (entry.dest_pkg.size() != 1) continue;
         const PkgHarvestRecord* src_record = src_collect_results().find(entry.src_pkg);
         if (!src_record) continue;
-        const std::string src_short_name = source_short_name(*src_record);
+        const std::string src_short_name = source_name(*src_record);
         if (src_short_name.empty()) continue;
         const DestPackageRecord* dest_record = dest_package_info.find(entry.dest_pkg.front());
         if (!dest_record) continue;

@@ -13,4 +13,8 @@ namespace vorn::pkg_audit {
 std::optional<std::string> source_info_text(const pkg_harvest_record::PkgHarvestRecord& record,
                                             const char* key);
 
+// The information's "Name" when it is text; "" when the record has no information or the
+// name is absent or no text.
+std::string source_name(const pkg_harvest_record::PkgHarvestRecord& record);
+
 }  // namespace vorn::pkg_audit
