@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "vorn/migration_audit/check/pkg_audit.hpp"
+#include "vorn/migration_audit/datastruct/target_record_access/database_check.hpp"
 #include "vorn/migration_audit/tool/configs.hpp"
 #include "vorn/migration_audit/tool/logs.hpp"
 #include "vorn/migration_audit/tool/utils.hpp"
@@ -22,6 +23,7 @@ void PkgAudit::_load_dest_database() {
         utils::recurse_chmod(output_debug_path, configs::DIR_MODE, configs::FILE_MODE);
     }
     dest_data.add_source(repo_sources, dest_data_output_path);
+    target_record_access::require_databases(dest_data);
 
     const std::string arch_name = src_base_info && src_base_info->arch().is_string()
                                       ? src_base_info->arch().get<std::string>()
