@@ -213,6 +213,40 @@ TEST_F(Download, EmptyPlanEndsBeforeAnythingIsTouched) {
     EXPECT_ANY_THROW(download((dir / "broken.json").string()));
 }
 
+// The switch moves the whole repository folder away first, so an upgrade repository file
+// inside it is refused before anything moves, wherever in the folder and however named.
+TEST_F(Download, RepositoryFileInsideTheSwitchedFolderIsRefused) {
+    const auto names = package_names(1);
+    make_served_repo(names);
+    const std::string check_result = write_check_result(names);
+    fs::create_directories(dir / "links");
+    fs::create_directory_symlink(REPO_DIR, dir / "links" / "repos");
+    const std::vector<std::string> inside = {
+        (fs::path(REPO_DIR) / "x.repo").string(),
+        (fs::path(REPO_DIR) / "sub" / "x.repo").string(),
+        (dir / "links" / "repos" / "x.repo").string(),
+        REPO_DIR + "/../" + fs::path(REPO_DIR).filename().string() + "/x.repo",
+    };
+    for (const auto& repo_file : inside) {
+        SCOPED_TRACE(repo_file);
+        testkit::write_file(repo_file, testkit::read_file(upgrade_repo));
+        auto stand_ins = testing_support::DownloadStandIns::scripted({}, {});
+        testkit::LogCapture logs;
+        MigrationBundleFetcher fetcher(check_result, database_dir, repo_file, download_dir);
+        EXPECT_FALSE(fetcher.pkg_download());
+        EXPECT_THAT(logs.at(Level::ERROR),
+                    testing::ElementsAre("the upgrade repository file " + repo_file + " lies in " +
+                                         REPO_DIR + ", which the download moves to " +
+                                         UPGRADE_REPO_BACKUP_DIR +
+                                         " before it installs that file; copy it to another "
+                                         "folder and name the copy"));
+        EXPECT_FALSE(fs::exists(UPGRADE_REPO_BACKUP_DIR));
+        EXPECT_TRUE(fs::exists(repo_file));
+        EXPECT_THAT(stand_ins.downloader_runs(), IsEmpty());
+        fs::remove(repo_file);
+    }
+}
+
 TEST_F(Download, PackageListComesFromThreeKeysOnce) {
     const Json plan = {
         {"dest_extra_install_pkg", {"a.rpm", "b.rpm"}},
