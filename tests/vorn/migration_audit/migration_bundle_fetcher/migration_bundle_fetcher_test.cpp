@@ -210,7 +210,24 @@ TEST_F(Download, EmptyPlanEndsBeforeAnythingIsTouched) {
     EXPECT_THAT(stand_ins.downloader_runs(), IsEmpty());
 
     testkit::write_file(dir / "broken.json", "{not json");
-    EXPECT_ANY_THROW(download((dir / "broken.json").string()));
+    try {
+        download((dir / "broken.json").string());
+        ADD_FAILURE() << "broken JSON was accepted";
+    } catch (const BaseCustomException& e) {
+        EXPECT_TRUE(std::string(e.what()).starts_with((dir / "broken.json").string() +
+                                                      " is not valid JSON: parse error at line 1"))
+            << e.what();
+    }
+    utils::save_data_to_json_file((dir / "numbers.json").string(),
+                                  Json{{"dest_extra_install_pkg", {1}}});
+    try {
+        download((dir / "numbers.json").string());
+        ADD_FAILURE() << "a package number was accepted";
+    } catch (const BaseCustomException& e) {
+        EXPECT_EQ(std::string(e.what()), (dir / "numbers.json").string() +
+                                             " does not hold what was expected: type must be "
+                                             "string, but is number");
+    }
 }
 
 // The switch moves the whole repository folder away first, so an upgrade repository file
