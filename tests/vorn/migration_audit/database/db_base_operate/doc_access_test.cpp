@@ -27,7 +27,7 @@ TEST(DocAccessTest, ReadsTopLevelKeysWhole) {
     EXPECT_EQ(access.read_value_by_key("n"), 5);
 }
 
-TEST(DocAccessTest, FailuresPassUnchanged) {
+TEST(DocAccessTest, BadTextNamesTheFileOtherFailuresPassUnchanged) {
     testkit::TempDir dir;
     testkit::write_file(dir / "empty.json", "");
     // Text the parser refuses is reported against the file.
