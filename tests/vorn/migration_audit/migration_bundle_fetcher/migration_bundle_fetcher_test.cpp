@@ -210,7 +210,58 @@ TEST_F(Download, EmptyPlanEndsBeforeAnythingIsTouched) {
     EXPECT_THAT(stand_ins.downloader_runs(), IsEmpty());
 
     testkit::write_file(dir / "broken.json", "{not json");
-    EXPECT_ANY_THROW(download((dir / "broken.json").string()));
+    try {
+        download((dir / "broken.json").string());
+        ADD_FAILURE() << "broken JSON was accepted";
+    } catch (const BaseCustomException& e) {
+        EXPECT_TRUE(std::string(e.what()).starts_with((dir / "broken.json").string() +
+                                                      " is not valid JSON: parse error at line 1"))
+            << e.what();
+    }
+    utils::save_data_to_json_file((dir / "numbers.json").string(),
+                                  Json{{"dest_extra_install_pkg", {1}}});
+    try {
+        download((dir / "numbers.json").string());
+        ADD_FAILURE() << "a package number was accepted";
+    } catch (const BaseCustomException& e) {
+        EXPECT_EQ(std::string(e.what()), (dir / "numbers.json").string() +
+                                             " does not hold what was expected: type must be "
+                                             "string, but is number");
+    }
+}
+
+// The switch moves the whole repository folder away first, so an upgrade repository file
+// inside it is refused before anything moves, wherever in the folder and however named.
+TEST_F(Download, RepositoryFileInsideTheSwitchedFolderIsRefused) {
+    const auto names = package_names(1);
+    make_served_repo(names);
+    const std::string check_result = write_check_result(names);
+    fs::create_directories(dir / "links");
+    fs::create_directory_symlink(REPO_DIR, dir / "links" / "repos");
+    const std::vector<std::string> inside = {
+        (fs::path(REPO_DIR) / "x.repo").string(),
+        (fs::path(REPO_DIR) / "sub" / "x.repo").string(),
+        (dir / "links" / "repos" / "x.repo").string(),
+        REPO_DIR + "/../" + fs::path(REPO_DIR).filename().string() + "/x.repo",
+    };
+    for (const auto& repo_file : inside) {
+        SCOPED_TRACE(repo_file);
+        testkit::write_file(repo_file, testkit::read_file(upgrade_repo));
+        auto stand_ins = testing_support::DownloadStandIns::scripted({}, {});
+        testkit::LogCapture logs;
+        MigrationBundleFetcher fetcher(check_result, database_dir, repo_file, download_dir);
+        EXPECT_FALSE(fetcher.pkg_download());
+        EXPECT_THAT(logs.at(Level::ERROR),
+                    testing::ElementsAre("the upgrade repository file " + repo_file + " lies in " +
+                                         REPO_DIR + ", which the download moves to " +
+                                         UPGRADE_REPO_BACKUP_DIR +
+                                         " before it installs that file; copy it to another "
+                                         "folder and name the copy"));
+        EXPECT_FALSE(fs::exists(UPGRADE_REPO_BACKUP_DIR));
+        EXPECT_TRUE(fs::exists(repo_file));
+        EXPECT_THAT(stand_ins.downloader_runs(), IsEmpty());
+        fs::remove(repo_file);
+    }
 }
 
 TEST_F(Download, PackageListComesFromThreeKeysOnce) {

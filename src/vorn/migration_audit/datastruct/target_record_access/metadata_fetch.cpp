@@ -67,7 +67,14 @@ std::vector<std::string> DestDatabaseOperate::_read_download_cmd() {
     std::vector<std::string> cmd{"wget"};
     if (quiet == "true") cmd.push_back("-q");
     if (check_certificate == "false") cmd.push_back("--no-check-certificate");
-    timeout = parse_integer(download_setting("timeout")).value_or(100);
+    const std::string timeout_text = download_setting("timeout");
+    timeout = parse_integer(timeout_text).value_or(100);
+    // Every download would end at once: better to stop before the first one.
+    if (timeout <= 0) {
+        throw BaseCustomException(DOWNLOAD_CONFIG_FILE + ": [download] timeout is \"" +
+                                  runtime::strip(timeout_text) +
+                                  "\"; expected a number of seconds above 0");
+    }
     return cmd;
 }
 
