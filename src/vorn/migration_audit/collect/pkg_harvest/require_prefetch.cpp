@@ -1,5 +1,5 @@
 // The file-owner and provider queries of the require resolution, asked in batches before
-// the requires are resolved one by one: one rpm run per 200 paths or capability names
+// the requires are resolved one by one: one rpm run per 1000 paths or capability names
 // instead of one per require.
 #include <algorithm>
 #include <cstdlib>
@@ -20,7 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::size_t kLookupSlice = 200;
+constexpr std::size_t kLookupSlice = 1000;
 
 // Empty files that no package owns, so that the owner query answers each with a line
 // naming it; removed with the object.

@@ -49,10 +49,18 @@ bool UnpackTarget::publish(const std::string& path, const std::string& like) {
     const struct timespec times[2] = {source.st_atim, source.st_mtim};
     if (::futimens(fd_, times) != 0) runtime::raise_os_error(errno, path);
     // A link never replaces an existing file, so a file of that name is kept as it is.
-    const int linked = fallback_name_.empty()
-                           ? ::linkat(AT_FDCWD, ("/proc/self/fd/" + std::to_string(fd_)).c_str(),
-                                      AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW)
-                           : ::link(fallback_name_.c_str(), path.c_str());
+    // Linking the descriptor itself needs a privilege; its /proc name does not, but /proc
+    // may be missing.
+    int linked = 0;
+    if (fallback_name_.empty()) {
+        linked = ::linkat(fd_, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH);
+        if (linked != 0 && errno != EEXIST) {
+            linked = ::linkat(AT_FDCWD, ("/proc/self/fd/" + std::to_string(fd_)).c_str(), AT_FDCWD,
+                              path.c_str(), AT_SYMLINK_FOLLOW);
+        }
+    } else {
+        linked = ::link(fallback_name_.c_str(), path.c_str());
+    }
     if (linked != 0) {
         if (errno == EEXIST) return false;
         runtime::raise_os_error(errno, path);
