@@ -7,6 +7,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "vorn/migration_audit/collect/harvest_root.hpp"
@@ -111,6 +112,17 @@ class PkgHarvest : public harvest_root::HarvestRoot {
     // did not match the slice's packages one for one.
     bool query_slice(const std::vector<std::string>& rpm_cmd, const std::vector<std::string>& slice,
                      RpmQueryResult& ret);
+
+    // The file-owner and provider queries that resolving these requires will make, asked
+    // in batches beforehand; their outputs wait in the two maps below until the
+    // resolution has used them.
+    void prefetch_require_answers(const RpmQueryResult& requires_by_package);
+    // The file owner of a require text, and the output of the provider query for a
+    // capability name, from the prefetched outputs or else asked now.
+    std::string owner_of_require(const std::string& require) const;
+    std::string provider_query_output(const std::string& name) const;
+    std::unordered_map<std::string, std::string> prefetched_owners_;
+    std::unordered_map<std::string, std::string> prefetched_providers_;
 };
 
 }  // namespace vorn::pkg_harvest

@@ -127,6 +127,29 @@ TEST_F(TargetRecordAccessTest, FileAddressesAndGzipDatabasesWork) {
     EXPECT_FALSE(fs::exists(primaries[0] + ".gz"));
 }
 
+// A relative path the user gave (a relationship file) must mean the same file after the
+// fetch as before it, also when the fetch fails half-way.
+TEST_F(TargetRecordAccessTest, TheFetchLeavesTheWorkingDirectoryAlone) {
+    repo("main");
+    HttpServer server(tmp / "repos");
+    fs::create_directories(tmp / "work");
+    testkit::write_file(tmp / "work" / "rel.json", "{}");
+    const fs::path before = fs::current_path();
+    fs::current_path(tmp / "work");
+    for (const std::string& address :
+         {server.url("main"), "file://" + (tmp / "repos" / "main").string(),
+          server.url("absent")}) {
+        DestDatabaseOperate store;
+        try {
+            store.add_source(address, out());
+        } catch (const BaseCustomException&) {
+        }
+        EXPECT_EQ(fs::current_path(), tmp / "work") << address;
+        EXPECT_TRUE(fs::exists("rel.json")) << address;
+    }
+    fs::current_path(before);
+}
+
 TEST_F(TargetRecordAccessTest, DatabasesOfOtherCompressionsAreVerifiedAndLeftPacked) {
     repo("xz", "--compress-type=xz");
     DestDatabaseOperate store;

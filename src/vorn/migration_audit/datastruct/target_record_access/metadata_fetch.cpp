@@ -80,7 +80,8 @@ std::vector<std::string> DestDatabaseOperate::_read_download_cmd() {
 
 void DestDatabaseOperate::_download_file_by_cmd(const std::string& url_address,
                                                 const std::string& data_result) {
-    if (::chdir(data_result.c_str()) != 0) runtime::raise_os_error(errno, data_result);
+    // The download names its target in full, so the working directory stays: relative
+    // paths that the user gave keep their meaning for the rest of the run.
     LOG.info("downloading " + mask_address(url_address) + " ...");
     const std::string file_path = runtime::path_join(data_result, runtime::basename(url_address));
     std::vector<std::string> cmd;
