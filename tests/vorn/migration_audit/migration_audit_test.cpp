@@ -77,11 +77,9 @@ class MigrationAuditTest : public ::testing::Test {
         fs::create_directories(configs::DATABASE_PATH);
         fs::copy(VORN_SAMPLE_KB, configs::DATABASE_PATH, fs::copy_options::recursive);
         // The business-software check reads the standard-library list an installation writes.
-        testkit::shell("python3 " +
-                       (testkit::source_dir() /
-                        "src/vorn/migration_audit/pkg_scan/analysers/write_stdlib_list.py")
-                           .string() +
-                       " " + (fs::path(configs::CONFIG_PATH) / "python" / "stdlib").string());
+        fs::create_directories(fs::path(configs::CONFIG_PATH) / "python");
+        fs::copy_file(testkit::built_stdlib_list(),
+                      fs::path(configs::CONFIG_PATH) / "python" / "stdlib");
         const fs::path lists = fs::path(configs::CONFIG_PATH) / "compatibility";
         testkit::write_file(lists / "compat_card_en.json", "[]");
         testkit::write_file(lists / "compat_server_en.json", "[]");

@@ -87,9 +87,11 @@ class PkgHarvest : public harvest_root::HarvestRoot {
     void _get_python_map();
     void _save_result();
 
-    std::string _collect_rpm_require(const std::string& require);
+    // arch: the requiring package's architecture; among several installed providers the
+    // one of that architecture wins, then a noarch one, then the first.
+    std::string _collect_rpm_require(const std::string& require, const std::string& arch = "");
     std::string _search_require_by_provide(const std::string& require);
-    std::string _get_software(const RequireParts& require);
+    std::string _get_software(const RequireParts& require, const std::string& arch = "");
     Json _get_software_provide_require_version(const std::string& software_name,
                                                const std::string& require_name);
     std::vector<std::string> _get_elf_require_so_name(const std::string& elf_path);

@@ -235,6 +235,39 @@ TEST_F(PkgHarvestWorld, MarkedBatchCutsTheOutputPerItem) {
     EXPECT_THAT(run_marked_batch({{"-qf"}, owner_mark, 3}, {}), IsEmpty());
 }
 
+// rpm lists the providers of a capability in the order they were installed: here the
+// 32-bit library first.
+TEST(PkgHarvestProviders, PreferTheRequiringPackagesArchitecture) {
+    testkit::TempDir dir;
+    testkit::PrivateRpmDb db;
+    const std::vector<testkit::RpmSpec> specs = {
+        {.name = "mylib", .version = "2.17", .arch = "i686", .provides = {"mycap = 2.17"}},
+        {.name = "mylib", .version = "2.17", .arch = "x86_64", .provides = {"mycap = 2.17"}},
+        {.name = "mydata", .version = "2.17", .provides = {"mycap = 2.17"}},
+        {.name = "app64", .arch = "x86_64", .requires_ = {"mycap >= 2.17"}},
+        {.name = "app32", .arch = "i686", .requires_ = {"mycap >= 2.17"}},
+        {.name = "appnoarch", .requires_ = {"mycap >= 2.17"}},
+    };
+    db.install(testkit::build_rpms(dir.path(), specs));
+    PkgHarvest harvest;
+    for (const auto& spec : {specs[3], specs[5], specs[4]}) {
+        harvest.rpm_list.push_back(spec.full_name());
+        harvest.pkg_harvest_result.insert_or_assign(spec.full_name(),
+                                                    PkgHarvestRecord(spec.full_name()));
+    }
+    harvest._get_rpm_requires();
+    const auto provider_of = [&](const testkit::RpmSpec& spec) {
+        return harvest.pkg_harvest_result.at(spec.full_name()).rpm_requires().at("mycap >= 2.17");
+    };
+    EXPECT_EQ(provider_of(specs[3]), "mylib-2.17-1.x86_64");
+    EXPECT_EQ(provider_of(specs[4]), "mylib-2.17-1.i686");
+    EXPECT_EQ(provider_of(specs[5]), "mydata-2.17-1.noarch");
+    // With no provider of its own architecture, a noarch one comes before the rest.
+    db.erase({"mylib-2.17-1.x86_64"});
+    PkgHarvest again;
+    EXPECT_EQ(again._collect_rpm_require("mycap >= 2.17", "x86_64"), "mydata-2.17-1.noarch");
+}
+
 TEST(PkgHarvestVersions, RulesOfTheSoftwareAnalysis) {
     const Json v = PkgHarvest::_parse_require("libfoo >= 1:2.3-4");
     EXPECT_EQ(v, Json({{"epoch", {"1"}}, {"version", {"2", "3"}}, {"release", {"4"}}}));

@@ -133,6 +133,18 @@ TEST(CommandSingle, ChildLeadsASessionOfItsOwn) {
     EXPECT_NE(fields[5], std::to_string(::getsid(0)));
 }
 
+// rpm's answers are recognised by their English texts, so no child may speak the
+// user's language; the rest of the environment passes unchanged.
+TEST(CommandSingle, ChildrenRunInTheCLocale) {
+    testkit::ScopedEnv lc_all("LC_ALL", "de_DE.UTF-8");
+    testkit::ScopedEnv language("LANGUAGE", "de:fr");
+    testkit::ScopedEnv marker("VORN_TEST_MARKER", "kept");
+    const std::string printed = "LC_ALL=$LC_ALL LANGUAGE=${LANGUAGE-unset} $VORN_TEST_MARKER";
+    const std::string expected = "LC_ALL=C LANGUAGE=unset kept\n";
+    EXPECT_EQ(Command::run_single_cmd({"sh", "-c", "echo " + printed}), expected);
+    EXPECT_EQ(Command::run_mult_cmd({{"sh", "-c", "echo " + printed}, {"cat"}}), expected);
+}
+
 TEST(CommandText, CommandsAreWrittenAsQuotedLists) {
     EXPECT_EQ(Command::text_form(
                   std::vector<std::vector<std::string>>{{"ldconfig", "-p"}, {"grep", "libz"}}),

@@ -78,11 +78,13 @@ class Download : public testing::Test {
 
     // A createrepo_c repository of the packages, its primary database unpacked into
     // database_dir, served on 127.0.0.1.
-    std::vector<fs::path> make_served_repo(const std::vector<std::string>& names) {
+    // folder: where the repository keeps the packages, "Packages" as in a distribution's
+    // repository, or "Packages/<letter>" as in others.
+    std::vector<fs::path> make_served_repo(const std::vector<std::string>& names,
+                                           const std::string& folder = "Packages") {
         const auto rpms = repo_test::shared_rpms(names);
-        // Packages/ as in a distribution's repository: sizes are looked up there.
-        fs::create_directories(repo_dir / "Packages");
-        for (const auto& rpm : rpms) fs::copy_file(rpm, repo_dir / "Packages" / rpm.filename());
+        fs::create_directories(repo_dir / folder);
+        for (const auto& rpm : rpms) fs::copy_file(rpm, repo_dir / folder / rpm.filename());
         repo_test::sh(repo_dir, "createrepo_c -q . >/dev/null");
         repo_test::sh(repo_dir, "bzip2 -dc repodata/*-primary.sqlite.bz2 > '" +
                                     (fs::path(database_dir) / "primary.sqlite").string() + "'");
@@ -393,6 +395,29 @@ TEST_F(Download, LeftoverFileCountsOnlyWhenItMatchesTheRepository) {
     EXPECT_TRUE(download(write_check_result(names)));
     EXPECT_THAT(logs.at(Level::INFO), Contains("The following packages were not downloaded: \n" +
                                                names[0] + "-1.0-1.noarch"));
+}
+
+// A second run with nothing changed: the downloader leaves the complete files of the
+// first run alone, and each is known by its file name wherever the repository keeps it.
+TEST_F(Download, ASecondRunKeepsWhatTheFirstFetchedFromALetteredRepository) {
+    const auto names = package_names(40);
+    const auto rpms = make_served_repo(names, "Packages/d");
+    mount_download_dir("6G");
+    std::vector<std::string> full_names;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        fs::copy_file(rpms[i], fs::path(download_dir) / file_name(names[i]));
+        full_names.push_back(names[i] + "-1.0-1.noarch");
+    }
+    auto stand_ins = testing_support::DownloadStandIns::scripted({}, full_names);
+    testkit::LogCapture logs;
+    EXPECT_TRUE(download(write_check_result(names)))
+        << testing::PrintToString(logs.at(Level::ERROR));
+    EXPECT_THAT(logs.at(Level::INFO),
+                Not(Contains(HasSubstr("The following packages were not downloaded"))));
+    // The space check finds the sizes there too.
+    EXPECT_THAT(logs.at(Level::INFO), Not(Contains("all pkg total size is 0K")));
+    EXPECT_THAT(logs.at(Level::INFO), Not(Contains(HasSubstr("in database"))));
+    expect_repositories_restored();
 }
 
 }  // namespace
