@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -72,6 +73,16 @@ std::map<std::string, FileState> package_files(const std::string& download_dir) 
         files.emplace(name, FileState{entry.file_size(), entry.last_write_time()});
     }
     return files;
+}
+
+// Whether path names an entry somewhere below folder, links resolved on both sides.
+bool lies_inside(const std::string& path, const std::string& folder) {
+    std::error_code error;
+    const fs::path resolved = fs::weakly_canonical(fs::absolute(path), error);
+    const fs::path root = fs::weakly_canonical(fs::absolute(folder), error);
+    const auto root_end =
+        std::mismatch(root.begin(), root.end(), resolved.begin(), resolved.end()).first;
+    return root_end == root.end() && resolved != root;
 }
 
 // While the object lives, SIGINT and SIGTERM end the run at the next wait for a program by
@@ -143,6 +154,14 @@ MigrationBundleFetcher::MigrationBundleFetcher(std::string check_result_path,
       _repo_dir(fetcher_constants::REPO_DIR) {}
 
 bool MigrationBundleFetcher::pkg_download() {
+    // The switch moves every file of the repository folder into the backup before it
+    // copies the upgrade repository file, so a file in that folder would be gone by then.
+    if (lies_inside(repo_path_, _repo_dir)) {
+        LOG.error("the upgrade repository file " + repo_path_ + " lies in " + _repo_dir +
+                  ", which the download moves to " + _upgrade_repo_backup_dir +
+                  " before it installs that file; copy it to another folder and name the copy");
+        return false;
+    }
     // Two downloads at once would move each other's repository backup around.
     const ExclusiveFileLock lock(fetcher_constants::DOWNLOAD_LOCK_FILE);
     if (!lock.locked()) {
