@@ -31,6 +31,10 @@ void report(const MigrationAudit& audit, std::ostream& out, std::ostream& err) {
             << "): the checks ran without it, so their results are incomplete; install the "
                "knowledge base or name a distribution it holds with --os-name\n";
     }
+    for (const auto& check : audit.failed_checks) {
+        err << "error: the " << check
+            << " check ended with the result \"failed\"; its log has the reasons\n";
+    }
 }
 
 void add_audit(CLI::App& app, int& exit_status) {
@@ -62,7 +66,8 @@ void add_audit(CLI::App& app, int& exit_status) {
         required_programs::require_programs("vorn audit", audit.programs_needed());
         audit.run();
         report(audit, std::cout, std::cerr);
-        exit_status = 0;
+        // A check whose record says it failed has results no later stage may act on.
+        exit_status = audit.failed_checks.empty() ? 0 : 1;
     });
 }
 

@@ -222,15 +222,18 @@ void MigrationAudit::_run_checks() {
     const std::string arch = plain_text(src_base_info->arch());
     if (contains(kinds, configs::MIGRATION_AUDIT_HARVEST)) {
         make_dir_if_absent(debug_dir());
-        pkg_audit::PkgAudit(pkg_audit::PkgAuditOptions{.repo_sources = repo_sources,
-                                                       .src_base_info = &*src_base_info,
-                                                       .src_collect_results = &src_collect_results,
-                                                       .target_os_name = target_os_name,
-                                                       .reserve_packages = reserved_packages,
-                                                       .business_packages = business_packages,
-                                                       .arch = arch})
-            .run();
+        pkg_audit::PkgAudit audit(
+            pkg_audit::PkgAuditOptions{.repo_sources = repo_sources,
+                                       .src_base_info = &*src_base_info,
+                                       .src_collect_results = &src_collect_results,
+                                       .target_os_name = target_os_name,
+                                       .reserve_packages = reserved_packages,
+                                       .business_packages = business_packages,
+                                       .arch = arch});
+        audit.run();
         checks_run.push_back(configs::MIGRATION_AUDIT_HARVEST);
+        if (audit.check_result.summary.result != pkg_audit::AuditVerdictRecord::SUCCESS)
+            failed_checks.push_back(configs::MIGRATION_AUDIT_HARVEST);
     }
     if (contains(kinds, configs::COMPACT_COLLECT)) {
         fit_audit::FitAudit(relationship_files, src_collect_results, *src_base_info).run();

@@ -5,7 +5,9 @@
 #include <chrono>
 
 #include "vorn/migration_audit/component/command/child_process.hpp"
+#include "vorn/migration_audit/component/command/run_failure.hpp"
 #include "vorn/migration_audit/tool/logs.hpp"
+#include "vorn/runtime/address_mask.hpp"
 #include "vorn/runtime/errors.hpp"
 #include "vorn/runtime/text.hpp"
 
@@ -46,7 +48,7 @@ bool exited_cleanly(int status) {
 // Many programs (wget among them) write progress to standard error, so only a failed
 // program's standard error is an error; a successful one's is kept for debugging.
 void log_stderr(const std::string& err_bytes, bool failed) {
-    std::string text = decode_output(err_bytes);
+    std::string text = runtime::mask_address(decode_output(err_bytes));
     std::erase(text, '\n');
     std::erase(text, '\r');
     if (failed) {
@@ -86,8 +88,9 @@ std::string handle_current_failure(bool raise_exception) {
 
 }  // namespace
 
+// A download address may carry the repository's password: no log line shows it.
 std::string Command::text_form(const Argv& cmd) {
-    return runtime::list_repr(cmd);
+    return runtime::mask_address(runtime::list_repr(cmd));
 }
 
 std::string Command::text_form(const std::vector<Argv>& cmds) {
@@ -97,6 +100,11 @@ std::string Command::text_form(const std::vector<Argv>& cmds) {
         out += text_form(cmds[i]);
     }
     return out + "]";
+}
+
+std::string failure_text(const CompletedRun& run) {
+    return run.returncode ? "exited with status " + std::to_string(*run.returncode)
+                          : "could not run";
 }
 
 std::string Command::run_single_cmd(const Argv& cmd, const RunOptions& options) {

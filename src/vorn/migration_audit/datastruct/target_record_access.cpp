@@ -5,12 +5,12 @@
 #include <filesystem>
 #include <memory>
 
-#include "vorn/migration_audit/datastruct/target_record_access/address_mask.hpp"
 #include "vorn/migration_audit/datastruct/target_record_access/tree_search.hpp"
 #include "vorn/migration_audit/tool/configs.hpp"
 #include "vorn/migration_audit/tool/exception.hpp"
 #include "vorn/migration_audit/tool/logs.hpp"
 #include "vorn/migration_audit/tool/utils.hpp"
+#include "vorn/runtime/address_mask.hpp"
 #include "vorn/runtime/errors.hpp"
 #include "vorn/runtime/makedirs.hpp"
 #include "vorn/runtime/text.hpp"
@@ -19,6 +19,7 @@
 namespace vorn::target_record_access {
 
 using logs::LOG;
+using runtime::mask_address;
 
 namespace {
 

@@ -132,6 +132,32 @@ TEST(IntegrityCheck, ComparesTheUpgradedSystemWithThePlan) {
                             "check finished!"));
 }
 
+// An rpm database that rpm cannot open: the installed packages are unknown, so there is
+// no comparison to report (it would show every upgrade missing and every deletion done).
+TEST(IntegrityCheck, AnUnreadableRpmDatabaseEndsTheCheckWithoutAResult) {
+    ASSERT_TRUE(testkit::in_sandbox());
+    testkit::TempDir dir;
+    testkit::PrivateRpmDb db;
+    db.install(testkit::build_rpms(dir.path(), {{.name = "web", .version = "2.0"}}));
+    for (const auto& entry : fs::directory_iterator(db.dbpath())) fs::remove(entry.path());
+    testkit::write_file(db.dbpath() / "rpmdb.sqlite", "this is no database");
+    const Json plan = {
+        {"summary", {{"job_id", kJobId}}},
+        {"src_to_dest_pkg",
+         {{{"src_pkg", "web-1.0-1.noarch"}, {"dest_pkg", {"web-2.0-1.noarch.rpm"}}}}},
+        {"src_post_delete_pkg", {"old-1.0-1.noarch"}},
+    };
+    MigrationSoundnessAudit audit(write_check_result(dir, plan));
+    try {
+        audit.run();
+        FAIL() << "the check reported on an unreadable database";
+    } catch (const BaseCustomException& error) {
+        EXPECT_THAT(std::string(error.what()),
+                    testing::StartsWith("the installed packages cannot be listed: rpm -qa exited"));
+    }
+    EXPECT_FALSE(fs::exists("/opt/q7Norvane-upgrade/output"));
+}
+
 TEST(IntegrityCheck, EmptyPlanAndMissingRunIdentifier) {
     testkit::TempDir dir;
     testkit::PrivateRpmDb db;

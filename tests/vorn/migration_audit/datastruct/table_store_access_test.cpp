@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "testkit/testkit.hpp"
 #include "vorn/migration_audit/database/db_fixture.hpp"
 #include "vorn/migration_audit/tool/exception.hpp"
@@ -155,6 +157,28 @@ TEST_F(HandMadeDatabaseTest, MissingOptionalTablesGiveEmptyListsOthersFail) {
         EXPECT_THROW(Op::collect_requires(1, missing), BaseCustomException);
         EXPECT_THROW(Op::collect_all_supplements(missing), BaseCustomException);
         EXPECT_THROW(Op::find_pkg_size_by_location_href(missing, "x.rpm"), BaseCustomException);
+    }
+}
+
+// The whole tables the audit keeps in memory stand for the finders that query them, which
+// fail on a database without the table: a broken database must not read as one in which
+// nothing provides anything.
+TEST_F(HandMadeDatabaseTest, WholeTablesOfABrokenDatabaseNameTheFileAndTheTable) {
+    testkit::make_db(db, "CREATE TABLE unrelated (a INTEGER);");
+    const std::vector<std::pair<std::string, std::function<void()>>> readers = {
+        {"packages", [&] { Op::collect_all_packages(db); }},
+        {"provides", [&] { Op::collect_all_provides(db); }},
+        {"files", [&] { Op::collect_all_core_paths(db); }},
+        {"obsoletes", [&] { Op::collect_all_obsoletes(db); }},
+    };
+    for (const auto& [table, read] : readers) {
+        try {
+            read();
+            ADD_FAILURE() << table << " read as empty";
+        } catch (const BaseCustomException& error) {
+            EXPECT_EQ(std::string(error.what()),
+                      "destination database " + db + " has no \"" + table + "\" table");
+        }
     }
 }
 

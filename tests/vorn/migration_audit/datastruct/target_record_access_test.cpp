@@ -3,6 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <regex>
 
@@ -435,6 +440,48 @@ TEST_F(TargetRecordAccessTest, PasswordsNeverReachTheLog) {
     const std::string bad = "http://reader:s3cret@127.0.0.1:1/none";
     EXPECT_EQ(failure_of([&] { store.add_source(bad, out()); }),
               "download file error http://reader:******@127.0.0.1:1/none/repodata/repomd.xml");
+    for (const auto& line : logs.messages()) EXPECT_THAT(line, Not(HasSubstr("s3cret")));
+}
+
+// Listens on 127.0.0.1 and never answers: a connection is taken by the kernel, and the
+// request then waits until the download's time-out.
+class SilentServer {
+  public:
+    SilentServer() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+            ::listen(fd_, 16) != 0 ||
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            throw std::runtime_error("silent server: cannot listen");
+        port_ = ntohs(address.sin_port);
+    }
+    ~SilentServer() { ::close(fd_); }
+    SilentServer(const SilentServer&) = delete;
+    SilentServer& operator=(const SilentServer&) = delete;
+    int port() const { return port_; }
+
+  private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
+TEST_F(TargetRecordAccessTest, APasswordStaysMaskedWhenTheDownloadTimesOut) {
+    write_download_config("quiet = true\ntimeout = 1\n");
+    SilentServer server;
+    const std::string address =
+        "http://reader:s3cret@127.0.0.1:" + std::to_string(server.port()) + "/repo";
+    DestDatabaseOperate store;
+    testkit::LogCapture logs;
+    EXPECT_EQ(failure_of([&] { store.add_source(address, out()); }),
+              "download file error http://reader:******@127.0.0.1:" +
+                  std::to_string(server.port()) + "/repo/repodata/repomd.xml");
+    const auto errors = logs.at(Level::ERROR);
+    EXPECT_THAT(errors, Contains(AllOf(StartsWith("Command timeout : ['wget'"),
+                                       HasSubstr("reader:******@127.0.0.1"))));
     for (const auto& line : logs.messages()) EXPECT_THAT(line, Not(HasSubstr("s3cret")));
 }
 

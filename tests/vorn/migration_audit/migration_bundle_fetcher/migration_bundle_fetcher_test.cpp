@@ -7,6 +7,8 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <iomanip>
 #include <sstream>
@@ -20,6 +22,7 @@
 #include "vorn/migration_audit/migration_bundle_fetcher/constants.hpp"
 #include "vorn/migration_audit/tool/exception.hpp"
 #include "vorn/migration_audit/tool/utils.hpp"
+#include "vorn/runtime/system_exit.hpp"
 
 namespace vorn::migration_bundle_fetcher {
 namespace {
@@ -201,6 +204,85 @@ INSTANTIATE_TEST_SUITE_P(Limits, DownloadLimits,
                                          LimitCase{21, 0, false}, LimitCase{0, 30, true},
                                          LimitCase{0, 31, false}, LimitCase{10, 20, true},
                                          LimitCase{10, 21, false}));
+
+// Every download failing into a download directory that is missing, or is a file: the
+// run fails in words, and the server has its own repositories back.
+TEST_F(Download, AMissingDownloadDirectoryFailsInWordsAndRestoresTheRepositories) {
+    const auto names = package_names(3);
+    std::vector<std::string> full_names;
+    for (const auto& name : names) full_names.push_back(name + "-1.0-1.noarch");
+    auto stand_ins = testing_support::DownloadStandIns::scripted(full_names, {});
+    testkit::write_file(upgrade_repo, "[upgrade]\n");
+    const std::pair<std::string, bool> cases[] = {{"does not exist", false},
+                                                  {"is not a directory", true}};
+    for (const auto& [what, as_file] : cases) {
+        if (as_file) testkit::write_file(download_dir, "a file");
+        testkit::LogCapture logs;
+        EXPECT_FALSE(download(write_check_result(names))) << what;
+        EXPECT_THAT(logs.at(Level::ERROR), Contains("the download directory " + download_dir + " " +
+                                                    what + ": no package was downloaded"));
+        expect_repositories_restored();
+        EXPECT_FALSE(fs::exists(fs::path(REPO_DIR) / "upgrade.repo"));
+    }
+}
+
+// Downloads that end without a file: none of the plan is a failure, some of it is
+// tolerated; either way the console (warning level) says how many and which.
+TEST_F(Download, MissingPackagesAreNamedAndNoneDownloadedIsAFailure) {
+    const auto names = package_names(3);
+    struct Case {
+        std::size_t silent;
+        bool result;
+        std::string warning;
+    };
+    const Case cases[] = {
+        {3, false,
+         "3 of 3 packages were not downloaded: dl-pkg-000-1.0-1.noarch, dl-pkg-001-1.0-1.noarch, "
+         "dl-pkg-002-1.0-1.noarch"},
+        {1, true, "1 of 3 packages were not downloaded: dl-pkg-000-1.0-1.noarch"},
+    };
+    mount_download_dir("6G");
+    for (const auto& c : cases) {
+        for (const auto& entry : fs::directory_iterator(download_dir)) fs::remove(entry.path());
+        std::vector<std::string> silent;
+        for (std::size_t i = 0; i < c.silent; ++i) silent.push_back(names[i] + "-1.0-1.noarch");
+        auto stand_ins = testing_support::DownloadStandIns::scripted({}, silent);
+        testkit::write_file(upgrade_repo, "[upgrade]\n");
+        testkit::LogCapture logs;
+        EXPECT_EQ(download(write_check_result(names)), c.result) << c.silent;
+        EXPECT_THAT(logs.at(Level::WARNING), Contains(c.warning));
+        if (!c.result)
+            EXPECT_THAT(logs.at(Level::ERROR),
+                        Contains("none of the packages of the plan was downloaded"));
+        expect_repositories_restored();
+    }
+}
+
+// Ctrl-C or a kill while yumdownloader runs: the download stops at once, the repositories
+// come back, and the process ends with 128 + the signal number.
+TEST_F(Download, AnInterruptedDownloadRestoresTheRepositories) {
+    const auto names = package_names(3);
+    testkit::write_file(upgrade_repo, "[upgrade]\n");
+    mount_download_dir("6G");
+    const std::pair<std::string, int> cases[] = {{"INT", SIGINT}, {"TERM", SIGTERM}};
+    for (const auto& [name, signum] : cases) {
+        auto stand_ins = testing_support::DownloadStandIns::signalling(name);
+        const auto started = std::chrono::steady_clock::now();
+        try {
+            download(write_check_result(names));
+            ADD_FAILURE() << "SIG" << name << " did not end the download";
+        } catch (const runtime::SystemExit& exit) {
+            EXPECT_EQ(exit.status(), 128 + signum);
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+        EXPECT_EQ(stand_ins.downloader_runs().size(), 1u);
+        expect_repositories_restored();
+    }
+    // The signals have their default action again.
+    struct sigaction action {};
+    ::sigaction(SIGINT, nullptr, &action);
+    EXPECT_EQ(action.sa_handler, SIG_DFL);
+}
 
 TEST_F(Download, EmptyPlanEndsBeforeAnythingIsTouched) {
     testkit::LogCapture logs;

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "vorn/migration_audit/check/pkg_audit.hpp"
+#include "vorn/migration_audit/datastruct/target_record_access/database_check.hpp"
 #include "vorn/migration_audit/tool/configs.hpp"
 #include "vorn/migration_audit/tool/exception.hpp"
 #include "vorn/migration_audit/tool/logs.hpp"
@@ -29,6 +30,7 @@ void PkgAudit::_load_dest_database() {
             "folder of their downloaded metadata");
     }
     dest_data.add_source(repo_sources, dest_data_output_path);
+    target_record_access::require_databases(dest_data);
 
     const std::string arch_name = src_base_info && src_base_info->arch().is_string()
                                       ? src_base_info->arch().get<std::string>()

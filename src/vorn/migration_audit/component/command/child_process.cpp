@@ -15,6 +15,7 @@
 #include <string_view>
 #include <thread>
 
+#include "vorn/runtime/deferred_signals.hpp"
 #include "vorn/runtime/errors.hpp"
 
 extern char** environ;
@@ -142,10 +143,14 @@ WaitResult wait_child(StartedChild& child,
     };
     char buffer[65536];
     while (child.stdout_read || child.stderr_read) {
-        pollfd fds[2];
+        // A signal whose handling ends the run (see deferred_signals.hpp) unwinds from here.
+        runtime::dispatch_pending_signals();
+        pollfd fds[3];
         int count = 0;
         if (child.stdout_read) fds[count++] = {child.stdout_read.get(), POLLIN, 0};
         if (child.stderr_read) fds[count++] = {child.stderr_read.get(), POLLIN, 0};
+        const int streams = count;
+        fds[count++] = {runtime::signal_wake_fd(), POLLIN, 0};
         const int timeout = remaining_ms();
         if (deadline && timeout == 0) {
             result.timed_out = true;
@@ -157,7 +162,7 @@ WaitResult wait_child(StartedChild& child,
             runtime::raise_os_error(errno);
         }
         if (ready == 0) continue;
-        for (int i = 0; i < count; ++i) {
+        for (int i = 0; i < streams; ++i) {
             if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
             Fd& source =
                 fds[i].fd == child.stdout_read.get() ? child.stdout_read : child.stderr_read;
@@ -174,6 +179,7 @@ WaitResult wait_child(StartedChild& child,
         const pid_t done = ::waitpid(child.pid, &result.status, deadline ? WNOHANG : 0);
         if (done == child.pid) return result;
         if (done < 0 && errno != EINTR) runtime::raise_os_error(errno);
+        runtime::dispatch_pending_signals();
         if (deadline && clock::now() >= *deadline) {
             result.timed_out = true;
             return result;

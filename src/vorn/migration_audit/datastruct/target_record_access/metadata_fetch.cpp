@@ -9,12 +9,12 @@
 #include "vorn/migration_audit/component/command.hpp"
 #include "vorn/migration_audit/component/decompress/inflate_maker.hpp"
 #include "vorn/migration_audit/datastruct/target_record_access.hpp"
-#include "vorn/migration_audit/datastruct/target_record_access/address_mask.hpp"
 #include "vorn/migration_audit/datastruct/target_record_access/repomd_reader.hpp"
 #include "vorn/migration_audit/datastruct/target_record_access/tree_search.hpp"
 #include "vorn/migration_audit/tool/exception.hpp"
 #include "vorn/migration_audit/tool/logs.hpp"
 #include "vorn/migration_audit/tool/utils.hpp"
+#include "vorn/runtime/address_mask.hpp"
 #include "vorn/runtime/errors.hpp"
 #include "vorn/runtime/sha256.hpp"
 #include "vorn/runtime/text.hpp"
@@ -24,6 +24,7 @@ namespace vorn::target_record_access {
 const std::string DOWNLOAD_CONFIG_FILE = "/etc/vorn/vorn.conf";
 
 using logs::LOG;
+using runtime::mask_address;
 
 namespace {
 
