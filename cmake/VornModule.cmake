@@ -44,7 +44,6 @@ function(vorn_test label)
   # The test environment goes through env on the sandbox's command line: a list given as
   # the ENVIRONMENT property of discovered tests would keep only its first variable.
   set_property(TARGET ${T_NAME} PROPERTY CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/tests/sandbox env
-    VORN_SOURCE_DIR=${PROJECT_SOURCE_DIR} VORN_BINARY_DIR=${PROJECT_BINARY_DIR}
-    VORN_FIXTURES=${PROJECT_SOURCE_DIR}/../shared/fixtures)
+    VORN_SOURCE_DIR=${PROJECT_SOURCE_DIR} VORN_BINARY_DIR=${PROJECT_BINARY_DIR})
   gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${label})
 endfunction()
