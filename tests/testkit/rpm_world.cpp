@@ -21,7 +21,10 @@ std::string spec_text(const RpmSpec& spec) {
     text +=
         "Name: " + spec.name + "\nVersion: " + spec.version + "\nRelease: " + spec.release + "\n";
     if (!spec.epoch.empty()) text += "Epoch: " + spec.epoch + "\n";
-    text += "Summary: " + spec.summary + "\nLicense: MIT\nBuildArch: " + spec.arch + "\n";
+    text += "Summary: " + spec.summary + "\nLicense: MIT\n";
+    // rpmbuild refuses BuildArch for an architecture other than the host's (i686 on
+    // x86_64); such packages are built with --target instead.
+    if (spec.arch == "noarch") text += "BuildArch: noarch\n";
     if (!spec.url.empty()) text += "URL: " + spec.url + "\n";
     text += "AutoReqProv: no\n";
     const auto tags = [&text](const char* tag, const std::vector<std::string>& values) {
@@ -48,7 +51,7 @@ std::string spec_text(const RpmSpec& spec) {
 // The rpmbuild line for one spec; $0 is the spec file, $1 its sources folder.
 constexpr const char* kRpmbuildLine =
     "rpmbuild -bb --quiet --define \"_topdir %TOP%\" --define \"_sourcedir $1\" --define "
-    "\"_build_id_links none\" --define \"_smp_build_nthreads 1\" \"$0\" >/dev/null";
+    "\"_build_id_links none\" --define \"_smp_build_nthreads 1\" ${2:+--target \"$2\"} \"$0\" >/dev/null";
 
 // Packages built once are kept in the build tree for every later test process (rpmbuild
 // is most of a suite's set-up); none outside a build tree's test environment.
@@ -99,7 +102,9 @@ void run_rpmbuild(const fs::path& top, const std::vector<RpmSpec>& specs,
             write_file(sources / ("file" + std::to_string(index++)), content);
         const fs::path spec_file = top / "SPECS" / (std::to_string(i) + "-" + spec.name + ".spec");
         write_file(spec_file, spec_text(spec));
-        list += spec_file.string() + " " + sources.string() + "\n";
+        list += spec_file.string() + " " + sources.string();
+        if (spec.arch != "noarch") list += " " + spec.arch;
+        list += "\n";
     }
     write_file(top / "list", list);
     // rpmbuild creates the tree's folders as it starts; runs started together race on
