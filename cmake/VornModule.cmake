@@ -33,7 +33,8 @@ endfunction()
 
 # vorn_test(<deliverable> [NAME <exe>] SOURCES <file>... [USES <target>...])
 # One GoogleTest executable labelled with the deliverable it tests. Every test case
-# runs inside tests/sandbox, a private mount namespace with throwaway system trees.
+# runs in a process of its own, which the test programs' main (tests/testkit) moves into
+# the private mount namespace with throwaway system trees that tests/sandbox describes.
 function(vorn_test label)
   cmake_parse_arguments(T "" "NAME" "SOURCES;USES" ${ARGN})
   if(NOT T_NAME)
@@ -41,10 +42,5 @@ function(vorn_test label)
   endif()
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE vorn_${label} vorn_testkit GTest::gtest GTest::gmock ${T_USES})
-  # The test environment goes through env on the sandbox's command line: a list given as
-  # the ENVIRONMENT property of discovered tests would keep only its first variable.
-  set_property(TARGET ${T_NAME} PROPERTY CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/tests/sandbox env
-    VORN_SOURCE_DIR=${PROJECT_SOURCE_DIR} VORN_BINARY_DIR=${PROJECT_BINARY_DIR}
-    VORN_FIXTURES=${PROJECT_SOURCE_DIR}/../shared/fixtures)
   gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${label})
 endfunction()

@@ -2,7 +2,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <stdexcept>
+#include <string_view>
+
+#include <unistd.h>
+
+#include "vorn/runtime/sha256.hpp"
 
 namespace vorn::testkit {
 
@@ -19,6 +25,7 @@ std::string spec_text(const RpmSpec& spec) {
     // rpmbuild refuses BuildArch for an architecture other than the host's (i686 on
     // x86_64); such packages are built with --target instead.
     if (spec.arch == "noarch") text += "BuildArch: noarch\n";
+    if (!spec.url.empty()) text += "URL: " + spec.url + "\n";
     text += "AutoReqProv: no\n";
     const auto tags = [&text](const char* tag, const std::vector<std::string>& values) {
         for (const auto& value : values) text += std::string(tag) + ": " + value + "\n";
@@ -41,6 +48,77 @@ std::string spec_text(const RpmSpec& spec) {
     return text;
 }
 
+// The rpmbuild line for one spec; $0 is the spec file, $1 its sources folder.
+constexpr const char* kRpmbuildLine =
+    "rpmbuild -bb --quiet --define \"_topdir %TOP%\" --define \"_sourcedir $1\" --define "
+    "\"_build_id_links none\" --define \"_smp_build_nthreads 1\" ${2:+--target \"$2\"} \"$0\" >/dev/null";
+
+// Packages built once are kept in the build tree for every later test process (rpmbuild
+// is most of a suite's set-up); none outside a build tree's test environment.
+std::optional<fs::path> package_store() {
+    const char* binary_dir = std::getenv("VORN_BINARY_DIR");
+    if (!binary_dir || !*binary_dir) return std::nullopt;
+    return fs::path(binary_dir) / "test-rpms" / "specs";
+}
+
+// What the package is built from: the spec as written, its files and the build line.
+std::string spec_key(const RpmSpec& spec) {
+    runtime::Sha256 digest;
+    digest.update(kRpmbuildLine);
+    digest.update(std::string_view("\0", 1));
+    digest.update(spec_text(spec));
+    for (const auto& [path, content] : spec.files) {
+        digest.update(std::string_view("\0", 1));
+        digest.update(path);
+        digest.update(std::string_view("\0", 1));
+        digest.update(content);
+    }
+    return digest.hexdigest();
+}
+
+// Publishes a package under its key in one rename, so that test processes building the
+// same spec at once never see half a file; the first one's copy stays.
+void keep_in_store(const fs::path& entry, const fs::path& package) {
+    fs::create_directories(entry.parent_path());
+    const fs::path staging = entry.string() + ".tmp-" + std::to_string(::getpid());
+    std::error_code ignored;
+    fs::remove_all(staging, ignored);
+    fs::create_directories(staging);
+    fs::copy_file(package, staging / package.filename());
+    fs::rename(staging, entry, ignored);
+    fs::remove_all(staging, ignored);
+}
+
+// Builds the chosen specs below top, several rpmbuild runs at once.
+void run_rpmbuild(const fs::path& top, const std::vector<RpmSpec>& specs,
+                  const std::vector<std::size_t>& chosen) {
+    std::string list;
+    for (std::size_t i : chosen) {
+        const RpmSpec& spec = specs[i];
+        const fs::path sources = top / ("SOURCES-" + std::to_string(i));
+        fs::create_directories(sources);
+        int index = 0;
+        for (const auto& [path, content] : spec.files)
+            write_file(sources / ("file" + std::to_string(index++)), content);
+        const fs::path spec_file = top / "SPECS" / (std::to_string(i) + "-" + spec.name + ".spec");
+        write_file(spec_file, spec_text(spec));
+        list += spec_file.string() + " " + sources.string();
+        if (spec.arch != "noarch") list += " " + spec.arch;
+        list += "\n";
+    }
+    write_file(top / "list", list);
+    // rpmbuild creates the tree's folders as it starts; runs started together race on
+    // that, so the folders are made first.
+    for (const char* folder : {"BUILD", "BUILDROOT", "RPMS", "SRPMS"})
+        fs::create_directories(top / folder);
+    std::string line = kRpmbuildLine;
+    line.replace(line.find("%TOP%"), 5, top.string());
+    // Idle rpmbuild worker threads spin unless told to wait passively, which makes
+    // parallel builds many times slower.
+    shell("cd '" + top.string() + "' && OMP_WAIT_POLICY=passive xargs -P 8 -L 1 sh -c '" + line +
+          "' < list");
+}
+
 }  // namespace
 
 std::string shell(const std::string& line) {
@@ -59,39 +137,27 @@ std::string shell(const std::string& line) {
 
 std::vector<fs::path> build_rpms(const fs::path& workdir, const std::vector<RpmSpec>& specs) {
     const fs::path top = workdir / "rpmbuild";
-    std::string list;
+    const std::optional<fs::path> store = package_store();
     std::vector<fs::path> built;
+    std::vector<std::size_t> missing;
     for (std::size_t i = 0; i < specs.size(); ++i) {
         const RpmSpec& spec = specs[i];
-        const fs::path sources = top / ("SOURCES-" + std::to_string(i));
-        fs::create_directories(sources);
-        int index = 0;
-        for (const auto& [path, content] : spec.files)
-            write_file(sources / ("file" + std::to_string(index++)), content);
-        const fs::path spec_file =
-            top / ("SPECS") / (std::to_string(i) + "-" + spec.name + ".spec");
-        write_file(spec_file, spec_text(spec));
-        list += spec_file.string() + " " + sources.string();
-        if (spec.arch != "noarch") list += " " + spec.arch;
-        list += "\n";
         built.push_back(top / "RPMS" / spec.arch / spec.file_name());
+        // A copy, not a link: a test may damage its package on purpose.
+        if (store && fs::exists(*store / spec_key(spec) / spec.file_name())) {
+            fs::create_directories(built.back().parent_path());
+            fs::copy_file(*store / spec_key(spec) / spec.file_name(), built.back(),
+                          fs::copy_options::overwrite_existing);
+        } else {
+            missing.push_back(i);
+        }
     }
-    write_file(top / "list", list);
-    // rpmbuild creates the tree's folders as it starts; runs started together race on
-    // that, so the folders are made first.
-    for (const char* folder : {"BUILD", "BUILDROOT", "RPMS", "SRPMS"})
-        fs::create_directories(top / folder);
-    // Idle rpmbuild worker threads spin unless told to wait passively, which makes
-    // parallel builds many times slower.
-    shell("cd '" + top.string() +
-          "' && OMP_WAIT_POLICY=passive xargs -P 8 -L 1 sh -c 'rpmbuild -bb --quiet --define "
-          "\"_topdir " +
-          top.string() +
-          "\" --define \"_sourcedir $1\" --define \"_build_id_links none\" --define "
-          "\"_smp_build_nthreads 1\" ${2:+--target \"$2\"} \"$0\" >/dev/null' < "
-          "list");
-    for (const auto& path : built) {
-        if (!fs::exists(path)) throw std::runtime_error("rpmbuild made no " + path.string());
+    if (missing.empty()) return built;
+    run_rpmbuild(top, specs, missing);
+    for (std::size_t i : missing) {
+        if (!fs::exists(built[i]))
+            throw std::runtime_error("rpmbuild made no " + built[i].string());
+        if (store) keep_in_store(*store / spec_key(specs[i]), built[i]);
     }
     return built;
 }

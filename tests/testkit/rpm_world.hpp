@@ -17,6 +17,7 @@ struct RpmSpec {
     std::string epoch;  // empty: none
     std::string arch = "noarch";
     std::string summary = "test package";
+    std::string url;  // empty: none
     std::string description = "A package built for the tests.";
     std::vector<std::string> requires_;
     std::vector<std::string> provides;

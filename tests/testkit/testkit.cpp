@@ -64,10 +64,7 @@ std::string read_file(const fs::path& path) {
 }
 
 fs::path fixtures_dir() {
-    // Found beside the source tree when the environment does not name it: ctest passes
-    // only the first of the test environment's variables.
-    const char* dir = std::getenv("VORN_FIXTURES");
-    return dir ? fs::path(dir) : source_dir() / ".." / "shared" / "fixtures";
+    return source_dir() / "tests" / "fixtures";
 }
 
 fs::path source_dir() {

@@ -57,7 +57,7 @@ class ScopedEnv {
 void write_file(const std::filesystem::path& path, const std::string& content);
 std::string read_file(const std::filesystem::path& path);
 
-// ../shared/fixtures beside the source tree, or VORN_FIXTURES when the environment sets it.
+// tests/fixtures in the source tree: recorded files that tests read as they stand.
 std::filesystem::path fixtures_dir();
 // The source tree (VORN_SOURCE_DIR in the test environment).
 std::filesystem::path source_dir();

@@ -23,7 +23,7 @@ inline dev_fit_record::Lines lines_of(const std::filesystem::path& path) {
     return runtime::splitlines(testkit::read_file(path));
 }
 
-// A recorded listing of one of the machines of the shared hardware fixtures.
+// A recorded listing of one of the machines in tests/fixtures/hardware.
 inline dev_fit_record::Lines probe(const std::string& machine, const std::string& file) {
     return lines_of(testkit::fixtures_dir() / "hardware" / machine / file);
 }

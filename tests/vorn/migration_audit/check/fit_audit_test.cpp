@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <set>
 
 #include "testkit/rpm_world.hpp"
 #include "testkit/testkit.hpp"
@@ -97,6 +98,14 @@ class FitAuditWorld : public testing::Test {
         PkgHarvestMap items;
         HarvestKindRecord base_info;
     };
+    // Every function that the item's ELF files call, each once.
+    static std::set<std::string> called_functions(const Collection& harvest,
+                                                  const std::string& item) {
+        std::set<std::string> names;
+        for (const Json& elf : harvest.items.at(item).symbols())
+            for (const Json& symbol : elf.at("elf_symbol")) names.insert(symbol.get<std::string>());
+        return names;
+    }
     // Collects the business software the way the driver does before the check.
     static Collection collected(const std::string& softwares) {
         CompactCollect harvest(softwares);
@@ -139,6 +148,11 @@ TEST_F(FitAuditWorld, EveryItemGetsItsReportWithEveryConclusionLevel) {
     for (const Json& row : lib_dep.at("C/C++")) functions.push_back(row.at(2));
     EXPECT_THAT(functions, UnorderedElementsAre("kb_open", "kb_close"));
     EXPECT_EQ(app.at("c_count_info").at("interface_defect_count"), 1);  // kb_close
+    // Every function the ELF files call is an external interface, counted once.
+    const std::set<std::string> app_calls = called_functions(harvest, "kbapp-1.0-1.noarch");
+    EXPECT_THAT(app_calls, IsSupersetOf({"kb_open", "kb_close"}));
+    EXPECT_EQ(app.at("c_count_info").at("external_interfaces_count"), app_calls.size());
+    EXPECT_EQ(app.at("count_info").at("external_interfaces_count"), app_calls.size());
     // The C library belongs to no package the knowledge base or the collection knows.
     const Json& unrecognized = app.at("package").at(0).at("unrecognized");
     ASSERT_EQ(unrecognized.size(), 1u);
@@ -149,6 +163,9 @@ TEST_F(FitAuditWorld, EveryItemGetsItsReportWithEveryConclusionLevel) {
     EXPECT_EQ(levels_of(other),
               (std::map<std::string, int>{
                   {"kblib-1.1-2.el7.noarch.rpm -> kblib2-2.0-1.nv6.noarch.rpm", 3}}));
+    const std::set<std::string> other_calls = called_functions(harvest, "/opt/kbother");
+    EXPECT_THAT(other_calls, testing::Contains("kb_version"));
+    EXPECT_EQ(other.at("c_count_info").at("external_interfaces_count"), other_calls.size());
 
     const Json helper = report_of(uuid, "kbhelper-1.0-1.noarch.json");
     EXPECT_TRUE(helper.at("package").at(0).at("dep_package").empty());
@@ -161,6 +178,25 @@ TEST_F(FitAuditWorld, EveryItemGetsItsReportWithEveryConclusionLevel) {
                     "Input relationship results: ", "Check finished!"}));
     // No relationship file given: nothing to rewrite.
     EXPECT_FALSE(fs::exists(run_dir(uuid) / "software_relation"));
+}
+
+// A library that another item of the business software brings along is judged with that
+// item, not as a dependency of the program that loads it.
+TEST_F(FitAuditWorld, ALibraryOfAnotherItemIsNoDependency) {
+    const Collection harvest = collected("kbapp,kblib");
+    const std::string uuid = harvest.base_info.uuid();
+    ASSERT_EQ(harvest.items.at("kbapp-1.0-1.noarch").so_requires().at("libkb.so.1"),
+              "kblib-1.1-2.el7.noarch");
+    FitAudit("", harvest.items, harvest.base_info).run();
+
+    const Json app = report_of(uuid, "kbapp-1.0-1.noarch.json");
+    for (const auto& [row, level] : levels_of(app))
+        EXPECT_THAT(row, testing::Not(testing::StartsWith("kblib-"))) << level;
+    for (const Json& row : app.at("package").at(0).at("dep_package"))
+        for (const Json& dependency : row.at("sub_dep"))
+            EXPECT_NE(dependency.at("name"), "libkb.so.1") << row.dump();
+    // The library's own item still gets its report.
+    EXPECT_TRUE(fs::exists(run_dir(uuid) / "software_report" / "kblib-1.1-2.el7.noarch.json"));
 }
 
 TEST_F(FitAuditWorld, RelationshipFilesGetTheVerdictsOfTheJudgedPackages) {

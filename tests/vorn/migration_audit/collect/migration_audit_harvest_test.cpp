@@ -35,6 +35,8 @@ TEST(MigrationAuditHarvest, CollectsEveryInstalledPackageIntoTheArchive) {
         dir.path(), {{.name = "base",
                       .version = "2.5",
                       .epoch = "1",
+                      .summary = "base: the tools",
+                      .url = "http://example.org:8080/base",
                       .provides = {"basecap = 2.5-1", "libbase.so.1()(64bit)"},
                       .files = {{"/opt/vt/base/tool", "#!/bin/sh\n"}}},
                      {.name = "oldbase", .version = "1.0", .provides = {"basecap = 1.0"}},
@@ -56,6 +58,9 @@ TEST(MigrationAuditHarvest, CollectsEveryInstalledPackageIntoTheArchive) {
     const auto& base = result.at("base-2.5-1.noarch");
     EXPECT_EQ(base.pkg_info().at("Name"), "base");
     EXPECT_EQ(base.pkg_info().at("Epoch"), "1");
+    // A value keeps its own colons: only the first one ends the key.
+    EXPECT_EQ(base.pkg_info().value("Summary", ""), "base: the tools");
+    EXPECT_EQ(base.pkg_info().value("URL", ""), "http://example.org:8080/base");
     EXPECT_THAT(base.binpkg_offers(), Contains("basecap = 2.5-1"));
     EXPECT_THAT(base.files(), ElementsAre("/opt/vt/base/tool"));
     EXPECT_THAT(base.provide_pkg(), ElementsAre("app-1.0-1.noarch"));
