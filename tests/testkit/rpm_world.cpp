@@ -67,6 +67,9 @@ std::string spec_key(const RpmSpec& spec) {
     digest.update(kRpmbuildLine);
     digest.update(std::string_view("\0", 1));
     digest.update(spec_text(spec));
+    // The architecture reaches rpmbuild as --target, not through the spec text.
+    digest.update(std::string_view("\0", 1));
+    digest.update(spec.arch);
     for (const auto& [path, content] : spec.files) {
         digest.update(std::string_view("\0", 1));
         digest.update(path);
