@@ -280,6 +280,26 @@ TEST_F(MigrationAuditTest, ArchiveWithoutBaseInformationIsRefused) {
     EXPECT_FALSE(fs::exists(MigrationAudit::debug_dir()));
 }
 
+// A collection file nested far deeper than any real one ends the run with an error that
+// names it, not with a crash.
+TEST_F(MigrationAuditTest, DeeplyNestedCollectionFilesAreRefusedByName) {
+    const std::string deep = "{\"a\": " + std::string(100000, '[') + std::string(100000, ']') + "}";
+    for (const std::string file : {"base_info.json", "pkg_harvest_result.json"}) {
+        const fs::path tree = scratch_ / ("deep-" + runtime::uuid1());
+        testkit::write_file(tree / "base_info.json", real_base_info_.dump(4));
+        testkit::write_file(tree / "pkg_harvest_result.json", pkg_result_);
+        testkit::write_file(tree / file, deep);
+        const fs::path path = scratch_ / "deep.tar.gz";
+        testkit::shell("tar -czf '" + path.string() + "' -C '" + tree.string() + "' .");
+        try {
+            offline(path).run();
+            ADD_FAILURE() << file << " accepted";
+        } catch (const std::exception& error) {
+            EXPECT_THAT(error.what(), HasSubstr(file));
+        }
+    }
+}
+
 // A hardware result never reaches the package checks as a package collection: each check
 // reads the data of its own kind, and a hardware check without hardware data is skipped.
 TEST_F(MigrationAuditTest, EachCheckGetsTheDataOfItsKind) {

@@ -59,7 +59,7 @@ void save_data_to_json_file(const std::string& path, const runtime::Json& data) 
 }
 
 runtime::Json load_json_file(const std::string& path) {
-    return runtime::loads(read_file(path));
+    return runtime::loads(read_file(path), path);
 }
 
 std::string get_db_path_in(const std::string& database_root, const std::string& os_name,

@@ -1,6 +1,7 @@
 // The destination packages the check result asks to download.
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <unordered_set>
 
 #include "vorn/migration_audit/migration_bundle_fetcher/migration_bundle_fetcher.hpp"
@@ -23,7 +24,8 @@ std::vector<std::string> MigrationBundleFetcher::_get_download_pkg_list() const 
     {
         std::ifstream in(check_result_path_);
         if (!in) runtime::raise_os_error(errno ? errno : EACCES, check_result_path_);
-        document = Json::parse(in);
+        document =
+            runtime::loads(std::string(std::istreambuf_iterator<char>(in), {}), check_result_path_);
     }
     if (!document.is_object()) throw runtime::TypeError("check result is not a JSON object");
     std::vector<std::string> names;
