@@ -1,20 +1,24 @@
-// The supplements tokenizer: whatever the text, its group brackets pair up, which the
-// expression built from the tokens relies on.
+// A supplements text as the supplements check reads it: tokens, then the expression
+// over them, each capability judged by the parity of its length. Whatever the text, the
+// expression gives a value or a fault.
 #include <cstdlib>
 
 #include "fuzz_input.hpp"
+#include "vorn/migration_audit/check/pkg_audit/supplement_expression.hpp"
 #include "vorn/migration_audit/datastruct/extras_label_decode.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using vorn::extras_label_decode::ExtrasLabelDecoder;
     const std::string text(vorn::fuzz::text_of(data, size));
-    const auto symbols =
-        ExtrasLabelDecoder::_merge_symbol_name(ExtrasLabelDecoder::parser_supplements_name(text));
-    long open = 0;
-    for (const auto& symbol : symbols) {
-        if (symbol.name == ExtrasLabelDecoder::LEFT_BRACKET) ++open;
-        if (symbol.name == ExtrasLabelDecoder::RIGHT_BRACKET && --open < 0) std::abort();
+    std::vector<vorn::pkg_audit::Term> terms;
+    for (const auto& symbol : ExtrasLabelDecoder::parser_supplements_name(text)) {
+        if (symbol.name == ExtrasLabelDecoder::PKG_NAME) {
+            terms.push_back({"value", symbol.value.size() % 2 == 1});
+        } else {
+            terms.push_back({symbol.name});
+        }
     }
-    if (open != 0) std::abort();
+    vorn::pkg_audit::SupplementExpression expression(std::move(terms));
+    if (!expression.evaluate() && expression.fault().empty()) std::abort();
     return 0;
 }
