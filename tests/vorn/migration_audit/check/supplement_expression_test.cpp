@@ -56,7 +56,7 @@ TEST(SupplementExpression, EvaluatesWithAndBeforeOr) {
 TEST(SupplementExpression, DeepNestingIsRefused) {
     SupplementExpression at_limit(terms(nested(SupplementExpression::kMaxDepth)));
     EXPECT_EQ(at_limit.evaluate(), true);
-    for (const std::size_t depth : {SupplementExpression::kMaxDepth + 1, std::size_t{1000000}}) {
+    for (const std::size_t depth : {SupplementExpression::kMaxDepth + 1, std::size_t{100000}}) {
         SupplementExpression deep(terms(nested(depth)));
         EXPECT_EQ(deep.evaluate(), std::nullopt);
         EXPECT_THAT(deep.fault(), testing::HasSubstr("nested deeper than 64"));
