@@ -31,8 +31,9 @@ TEST(Utils, DeeplyNestedJsonFileIsRefusedByName) {
     try {
         load_json_file(path);
         FAIL() << "accepted";
-    } catch (const runtime::ValueError& error) {
-        EXPECT_NE(std::string(error.what()).find(path), std::string::npos) << error.what();
+    } catch (const BaseCustomException& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  path + " does not hold what was expected: JSON nested deeper than 512 levels");
     }
 }
 
