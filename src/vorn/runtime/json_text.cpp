@@ -75,71 +75,80 @@ void append_string(std::string& out, const std::string& text, bool ensure_ascii)
     out += '"';
 }
 
+// Writes with a stack of open containers instead of recursion, so a value of any depth
+// is written in the stack space of one call.
 struct Writer {
     const DumpOptions& options;
     std::string item_separator;
     std::string out;
 
-    void newline(int depth) {
+    // An array or object being written: its members in writing order and the next one.
+    struct Open {
+        const Json* container;
+        std::vector<Json::const_iterator> members;
+        std::size_t next = 0;
+    };
+
+    void newline(std::size_t depth) {
         if (options.indent < 0) return;
         out += '\n';
-        out.append(static_cast<size_t>(depth) * options.indent, ' ');
+        out.append(depth * static_cast<std::size_t>(options.indent), ' ');
     }
 
-    void write(const Json& value, int depth) {
+    void write(const Json& root) {
+        std::vector<Open> open;
+        const Json* value = &root;
+        for (;;) {
+            if (value) {
+                if (value->is_structured() && !value->empty()) {
+                    open.push_back(opened(*value));
+                } else {
+                    write_scalar(*value);
+                }
+                value = nullptr;
+            }
+            if (open.empty()) return;
+            Open& top = open.back();
+            if (top.next == top.members.size()) {
+                newline(open.size() - 1);
+                out += top.container->is_object() ? '}' : ']';
+                open.pop_back();
+                continue;
+            }
+            if (top.next > 0) out += item_separator;
+            newline(open.size());
+            const auto member = top.members[top.next++];
+            if (top.container->is_object()) {
+                append_string(out, member.key(), options.ensure_ascii);
+                out += options.key_separator;
+            }
+            value = &*member;
+        }
+    }
+
+    Open opened(const Json& container) {
+        Open entry{&container, {}};
+        entry.members.reserve(container.size());
+        for (auto it = container.begin(); it != container.end(); ++it) entry.members.push_back(it);
+        if (container.is_object() && options.sort_keys) {
+            std::stable_sort(entry.members.begin(), entry.members.end(),
+                             [](const auto& a, const auto& b) { return a.key() < b.key(); });
+        }
+        out += container.is_object() ? '{' : '[';
+        return entry;
+    }
+
+    void write_scalar(const Json& value) {
         switch (value.type()) {
-            case Json::value_t::null: out += "null"; break;
             case Json::value_t::boolean: out += value.get<bool>() ? "true" : "false"; break;
             case Json::value_t::number_integer: out += std::to_string(value.get<std::int64_t>()); break;
             case Json::value_t::number_unsigned: out += std::to_string(value.get<std::uint64_t>()); break;
             case Json::value_t::number_float: out += float_text(value.get<double>()); break;
             case Json::value_t::string: append_string(out, value.get_ref<const std::string&>(), options.ensure_ascii); break;
-            case Json::value_t::array: write_array(value, depth); break;
-            case Json::value_t::object: write_object(value, depth); break;
+            case Json::value_t::array: out += "[]"; break;
+            case Json::value_t::object: out += "{}"; break;
             default: out += "null";
         }
-    }
-
-    void write_array(const Json& value, int depth) {
-        if (value.empty()) {
-            out += "[]";
-            return;
-        }
-        out += '[';
-        bool first = true;
-        for (const auto& element : value) {
-            if (!first) out += item_separator;
-            first = false;
-            newline(depth + 1);
-            write(element, depth + 1);
-        }
-        newline(depth);
-        out += ']';
-    }
-
-    void write_object(const Json& value, int depth) {
-        if (value.empty()) {
-            out += "{}";
-            return;
-        }
-        std::vector<Json::const_iterator> members;
-        for (auto it = value.begin(); it != value.end(); ++it) members.push_back(it);
-        if (options.sort_keys) {
-            std::stable_sort(members.begin(), members.end(),
-                             [](const auto& a, const auto& b) { return a.key() < b.key(); });
-        }
-        out += '{';
-        bool first = true;
-        for (const auto& it : members) {
-            if (!first) out += item_separator;
-            first = false;
-            newline(depth + 1);
-            append_string(out, it.key(), options.ensure_ascii);
-            out += options.key_separator;
-            write(it.value(), depth + 1);
-        }
-        newline(depth);
-        out += '}';
     }
 };
 
@@ -181,10 +190,8 @@ std::string float_text(double value) {
 std::string dumps(const Json& value, const DumpOptions& options) {
     Writer writer{options, options.item_separator, {}};
     if (writer.item_separator.empty()) writer.item_separator = options.indent < 0 ? ", " : ",";
-    writer.write(value, 0);
+    writer.write(value);
     return std::move(writer.out);
 }
-
-Json loads(const std::string& text) { return Json::parse(text); }
 
 }  // namespace vorn::runtime

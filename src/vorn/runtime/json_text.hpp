@@ -3,6 +3,7 @@
 // set, and the writer lays text out the way the result files have always looked:
 // ", " and ": " separators, non-ASCII escaped as \uXXXX (surrogate pairs above the
 // basic plane), floats in shortest round-trip form.
+#include <cstddef>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -22,8 +23,14 @@ struct DumpOptions {
 
 std::string dumps(const Json& value, const DumpOptions& options = {});
 
-// Parses JSON text; a syntax error raises nlohmann::json::parse_error.
-Json loads(const std::string& text);
+// The deepest nesting of arrays and objects that loads accepts: far beyond any file the
+// system writes, and shallow enough that no recursive walk over a value can exhaust the
+// stack.
+inline constexpr std::size_t kMaxJsonDepth = 512;
+
+// Parses JSON text; a syntax error raises nlohmann::json::parse_error, nesting deeper than
+// kMaxJsonDepth raises ValueError naming source (the file the text comes from).
+Json loads(const std::string& text, const std::string& source = "JSON text");
 
 // A float the way the results write it: 1.0, 0.1, 1e-05, 1e+16.
 std::string float_text(double value);

@@ -389,6 +389,7 @@ TEST_F(MigrationAuditTest, BrokenArchiveFilesNameTheFile) {
     records[first].erase("pkg_info");
     Json wrong_type = Json::parse(pkg_result_);
     wrong_type[first]["symbols"] = "none";
+    const std::string deep = "{\"a\": " + std::string(100000, '[') + std::string(100000, ']') + "}";
     struct Case {
         std::string file;
         std::string text;
@@ -404,6 +405,11 @@ TEST_F(MigrationAuditTest, BrokenArchiveFilesNameTheFile) {
          " does not hold what was expected: symbols must be a JSON array, not string"},
         {"hardware_collect_result.json", R"({"lscpu": "one line"})",
          " does not hold what was expected: "},
+        // Nested far deeper than any real file: an error, not a crash.
+        {"base_info.json", deep,
+         " does not hold what was expected: JSON nested deeper than 512 levels"},
+        {"pkg_harvest_result.json", deep,
+         " does not hold what was expected: JSON nested deeper than 512 levels"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file + ": " + c.text.substr(0, 60));

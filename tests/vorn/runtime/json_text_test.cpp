@@ -1,6 +1,11 @@
 #include "vorn/runtime/json_text.hpp"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <string>
+
+#include "vorn/runtime/errors.hpp"
 
 namespace vorn::runtime {
 namespace {
@@ -31,6 +36,65 @@ TEST(JsonText, FloatsInShortestRoundTripForm) {
         {1.0, "1.0"}, {0.1, "0.1"}, {-2.5, "-2.5"}, {1e-05, "1e-05"}, {1e16, "1e+16"},
         {123456789012345.0, "123456789012345.0"}, {0.0001, "0.0001"}, {1.5e300, "1.5e+300"}};
     for (const auto& [value, text] : cases) EXPECT_EQ(float_text(value), text) << text;
+}
+
+std::string nested(const std::string& open, const std::string& close, std::size_t depth) {
+    std::string text;
+    for (std::size_t i = 0; i < depth; ++i) text += open;
+    text += "1";
+    for (std::size_t i = 0; i < depth; ++i) text += close;
+    return text;
+}
+
+// Text from another machine may nest as deep as it likes; the reader refuses it past the
+// limit with the source's name instead of running out of stack.
+TEST(JsonText, NestingIsLimitedWithTheSourceNamed) {
+    struct Case {
+        std::string open, close;
+        std::size_t levels;  // per repetition
+    };
+    const Case cases[] = {{"[", "]", 1}, {"{\"a\": ", "}", 1}, {"[{\"k\": ", "}]", 2}};
+    for (const auto& [open, close, levels] : cases) {
+        const std::string limit = nested(open, close, kMaxJsonDepth / levels);
+        EXPECT_EQ(dumps(loads(limit)), limit) << open;
+        for (const std::size_t depth : {kMaxJsonDepth + 1, std::size_t{100000}}) {
+            try {
+                loads(nested(open, close, depth), "/x/base_info.json");
+                ADD_FAILURE() << open << " at " << depth << " accepted";
+            } catch (const ValueError& error) {
+                EXPECT_THAT(error.what(), testing::HasSubstr("/x/base_info.json")) << open;
+            }
+        }
+    }
+    EXPECT_THROW(loads("[1, ]"), nlohmann::json::parse_error);
+    EXPECT_THROW(loads("[1] x"), nlohmann::json::parse_error);
+}
+
+// An object that grows after a member of full depth: the member is moved, never copied
+// level by level, and a repeated key keeps its first place with the last value.
+TEST(JsonText, ObjectsKeepFirstPlaceAndLastValueOfARepeatedKey) {
+    const std::string deep = nested("[", "]", kMaxJsonDepth - 1);
+    std::string text = "{\"deep\": " + deep;
+    for (int i = 0; i < 100; ++i) text += ", \"k" + std::to_string(i) + "\": " + std::to_string(i);
+    text += "}";
+    const Json value = loads(text);
+    EXPECT_EQ(value.size(), 101u);
+    EXPECT_EQ(dumps(value["deep"]), deep);
+    EXPECT_EQ(dumps(loads(R"({"b": 1, "a": 2, "b": {"c": 3}})")), R"({"b": {"c": 3}, "a": 2})");
+}
+
+// Values built in code have no depth limit; writing them needs no deep stack.
+TEST(JsonText, WritesValuesOfAnyDepth) {
+    constexpr std::size_t depth = 200000;
+    Json root = Json::array();
+    Json* at = &root;
+    for (std::size_t i = 1; i < depth; ++i)
+        at = &at->emplace_back(Json::object({{"k", Json::array()}}))["k"];
+    const std::string text = dumps(root);
+    EXPECT_EQ(text.size(), 2 + (depth - 1) * std::string(R"({"k": []})").size());
+    EXPECT_EQ(text.substr(0, 12), R"([{"k": [{"k")");
+    const std::string indented = dumps(loads(R"([{"a": [1, {}], "b": []}])"), {.indent = 2});
+    EXPECT_EQ(indented, "[\n  {\n    \"a\": [\n      1,\n      {}\n    ],\n    \"b\": []\n  }\n]");
 }
 
 }  // namespace

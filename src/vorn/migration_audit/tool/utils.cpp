@@ -65,7 +65,7 @@ void save_data_to_json_file(const std::string& path, const runtime::Json& data) 
 runtime::Json load_json_file(const std::string& path) {
     const std::string text = read_file(path);
     try {
-        return runtime::loads(text);
+        return runtime::loads(text, path);
     } catch (const std::bad_alloc&) {
         throw;
     } catch (const std::exception& e) {

@@ -23,6 +23,20 @@ TEST(Utils, JsonFilesRoundTripInOrder) {
     EXPECT_THROW(load_json_file((dir / "missing.json").string()), runtime::FileNotFoundError);
 }
 
+// A check result or collection file nested 100000 deep is refused, naming the file.
+TEST(Utils, DeeplyNestedJsonFileIsRefusedByName) {
+    testkit::TempDir dir;
+    const std::string path = (dir / "check_result.json").string();
+    testkit::write_file(path, "{\"a\": " + std::string(100000, '[') + std::string(100000, ']') + "}");
+    try {
+        load_json_file(path);
+        FAIL() << "accepted";
+    } catch (const BaseCustomException& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  path + " does not hold what was expected: JSON nested deeper than 512 levels");
+    }
+}
+
 TEST(Utils, DbPathLayoutAndMissingDistribution) {
     testkit::TempDir dir;
     std::filesystem::create_directories(dir / "centos7.9");

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "vorn/migration_audit/check/pkg_audit.hpp"
+#include "vorn/migration_audit/check/pkg_audit/supplement_expression.hpp"
 #include "vorn/migration_audit/datastruct/extras_label_decode.hpp"
 #include "vorn/migration_audit/tool/logs.hpp"
 
@@ -70,74 +71,6 @@ bool PkgAudit::_compare_supplement_name_and_version(const std::string& name,
     }) != nullptr;
 }
 
-namespace {
-
-// A judged token: a truth value, or a bracket or operator word.
-struct Term {
-    std::string kind;  // "value", "(", ")", "and" or "or"
-    bool value = false;
-};
-
-// expression := conjunction ("or" conjunction)*; conjunction := operand ("and" operand)*;
-// operand := value | "(" expression ")". No value when the terms do not form one expression.
-class SupplementExpression {
-  public:
-    explicit SupplementExpression(std::vector<Term> terms) : terms_(std::move(terms)) {}
-
-    std::optional<bool> evaluate() {
-        const auto result = expression();
-        if (result && position_ != terms_.size()) return fail("unexpected \"" + kind() + "\"");
-        return result;
-    }
-    const std::string& fault() const { return fault_; }
-
-  private:
-    std::optional<bool> expression() {
-        auto left = conjunction();
-        while (left && at("or")) {
-            ++position_;
-            const auto right = conjunction();
-            if (!right) return std::nullopt;
-            left = *left || *right;
-        }
-        return left;
-    }
-    std::optional<bool> conjunction() {
-        auto left = operand();
-        while (left && at("and")) {
-            ++position_;
-            const auto right = operand();
-            if (!right) return std::nullopt;
-            left = *left && *right;
-        }
-        return left;
-    }
-    std::optional<bool> operand() {
-        if (position_ >= terms_.size()) return fail("an operand is missing at the end");
-        if (at("value")) return terms_[position_++].value;
-        if (!at("(")) return fail("an operand is expected where \"" + kind() + "\" stands");
-        ++position_;
-        const auto inner = expression();
-        if (!inner) return std::nullopt;
-        if (!at(")")) return fail("a \"(\" has no matching \")\"");
-        ++position_;
-        return inner;
-    }
-    bool at(const char* kind_name) const {
-        return position_ < terms_.size() && terms_[position_].kind == kind_name;
-    }
-    std::string kind() const { return terms_[position_].kind; }
-    std::optional<bool> fail(std::string fault) {
-        if (fault_.empty()) fault_ = std::move(fault);
-        return std::nullopt;
-    }
-
-    std::vector<Term> terms_;
-    std::size_t position_ = 0;
-    std::string fault_;
-};
-
-}  // namespace
 
 bool PkgAudit::_check_supplements_name(const CoreExtras& item) {
     const std::string name = item.name().value_or("");

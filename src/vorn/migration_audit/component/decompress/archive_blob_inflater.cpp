@@ -1,9 +1,11 @@
 #include "vorn/migration_audit/component/decompress/archive_blob_inflater.hpp"
 
+#include <climits>
 #include <cstdint>
 #include <filesystem>
 
 #include "vorn/migration_audit/component/decompress/archive_blob_inflater/tar_reader.hpp"
+#include "vorn/migration_audit/component/decompress/archive_blob_inflater/unpacked_tree.hpp"
 #include "vorn/migration_audit/tool/exception.hpp"
 
 namespace vorn::archive_blob_inflater {
@@ -23,6 +25,9 @@ bool is_inside(const std::string& path, const std::string& folder) {
     const std::string prefix = folder == "/" ? folder : folder + "/";
     return path.compare(0, prefix.size(), prefix) == 0;
 }
+
+// Room left in a path for the private unpacking folder's name.
+constexpr std::size_t kStagingNameRoom = 32;
 
 }  // namespace
 
@@ -44,9 +49,13 @@ void ArchiveBlobInflater::_verify(const std::string& src, const std::string& des
         if (current_file_count > max_file_count) {
             throw BaseCustomException("decompress files count exceeds the maximum");
         }
-        const std::string file_path = without_trailing_separators(
-            fs::weakly_canonical(fs::path(dest_folder) / member->name).string());
-        if (!is_inside(file_path, dst_))
+        // A name too long to be written is refused before it is resolved.
+        const fs::path joined = fs::path(dest_folder) / member->name;
+        if (joined.native().size() + kStagingNameRoom >= PATH_MAX)
+            throw BaseCustomException("decompress files path is illegal.");
+        const std::string file_path =
+            without_trailing_separators(fs::weakly_canonical(joined).string());
+        if (!is_inside(file_path, dst_) || file_path.size() + kStagingNameRoom >= PATH_MAX)
             throw BaseCustomException("decompress files path is illegal.");
         // Links could point anywhere once unpacked, and devices or fifos have no place in
         // a collection archive.
@@ -58,6 +67,23 @@ void ArchiveBlobInflater::_verify(const std::string& src, const std::string& des
         if (member->kind == TarMember::Kind::directory) continue;
         check_size(current_file_size, free_size);
     }
+}
+
+void ArchiveBlobInflater::decompress(const std::string& src, const std::string& dest_folder) {
+    _verify(src, dest_folder);
+    std::vector<std::string> cmd_line = cmd;
+    cmd_line.push_back(fs::absolute(src).string());
+    StagingFolder staging(dest_folder);
+    run_inside(cmd_line, staging.path().string(), src);
+    // tar may read an archive differently from the check; what it wrote is what counts.
+    const TreeTally unpacked = tally_tree(staging.path());
+    if (unpacked.entries > max_file_count)
+        throw BaseCustomException("decompress files count exceeds the maximum");
+    if (!unpacked.files_and_folders_only)
+        throw BaseCustomException("decompress files type is illegal.");
+    if (unpacked.bytes > max_size)
+        throw BaseCustomException("decompress files size exceeds the maximum.");
+    staging.move_into_destination();
 }
 
 }  // namespace vorn::archive_blob_inflater

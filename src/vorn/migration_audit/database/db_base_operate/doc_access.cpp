@@ -13,7 +13,7 @@ runtime::Json DocAccess::read_value_by_key(const std::optional<std::string>& key
     {
         const std::string text = link.enter().read_all();
         try {
-            document = runtime::loads(text);
+            document = runtime::loads(text, db_path);
         } catch (const nlohmann::json::parse_error& e) {
             // A knowledge base holds many JSON files: the parser's account alone names none.
             utils::raise_json_error(db_path, e);

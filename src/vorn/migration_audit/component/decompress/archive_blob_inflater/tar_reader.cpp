@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <map>
 #include <string_view>
@@ -33,17 +34,16 @@ std::optional<std::int64_t> field_number(const unsigned char* field, std::size_t
     }
     std::size_t i = 0;
     while (i < width && field[i] == ' ') ++i;
+    if (i == width) return std::nullopt;  // tar refuses a field of blanks alone
     std::int64_t value = 0;
-    bool any = false;
     for (; i < width && field[i] >= '0' && field[i] <= '7'; ++i) {
         if (value > (INT64_MAX >> 3)) return std::nullopt;
         value = value * 8 + (field[i] - '0');
-        any = true;
     }
     for (; i < width; ++i) {
         if (field[i] != ' ' && field[i] != '\0') return std::nullopt;
     }
-    return any ? std::optional(value) : std::optional<std::int64_t>(0);
+    return value;
 }
 
 bool checksum_matches(const unsigned char* block) {
@@ -58,25 +58,32 @@ bool checksum_matches(const unsigned char* block) {
     return *stored == unsigned_sum || *stored == signed_sum;
 }
 
-// "length key=value\n" records of a pax extended header.
-std::map<std::string, std::string> pax_records(const std::string& payload) {
+// "length key=value\n" records of a pax extended header, read strictly: tar stops
+// decoding a header at a malformed record and goes on with what it has, so anything but
+// well-formed records leaves what tar does open to guessing. No value on a malformed record.
+std::optional<std::map<std::string, std::string>> pax_records(const std::string& payload) {
     std::map<std::string, std::string> records;
     std::size_t at = 0;
     while (at < payload.size()) {
-        const std::size_t blank = payload.find(' ', at);
-        if (blank == std::string::npos) break;
-        std::size_t length = 0;
-        try {
-            length = std::stoul(payload.substr(at, blank - at));
-        } catch (const std::exception&) {
-            break;
-        }
-        if (length == 0 || at + length > payload.size()) break;
-        const std::string record = payload.substr(blank + 1, at + length - blank - 2);
+        std::size_t digits_end = at;
+        while (digits_end < payload.size() && digits_end - at < 8 && payload[digits_end] >= '0' &&
+               payload[digits_end] <= '9')
+            ++digits_end;
+        if (digits_end == at || digits_end >= payload.size() || payload[digits_end] != ' ')
+            return std::nullopt;
+        const std::size_t length = std::stoul(payload.substr(at, digits_end - at));
+        if (length > payload.size() - at) return std::nullopt;
+        const std::size_t end = at + length;
+        const std::size_t key_start = digits_end + 1;
+        if (end <= key_start || payload[end - 1] != '\n') return std::nullopt;
+        const std::string_view record(payload.data() + key_start, end - 1 - key_start);
         const std::size_t equals = record.find('=');
-        if (equals != std::string::npos)
-            records[record.substr(0, equals)] = record.substr(equals + 1);
-        at += length;
+        if (equals == 0 || equals == std::string_view::npos || record[0] == ' ' ||
+            record.find('\0') != std::string_view::npos)
+            return std::nullopt;
+        // A later record of the same key wins, as in tar.
+        records[std::string(record.substr(0, equals))] = std::string(record.substr(equals + 1));
+        at = end;
     }
     return records;
 }
@@ -107,13 +114,11 @@ TarReader::~TarReader() {
 }
 
 std::int64_t TarReader::pax_number(const std::string& text) const {
-    std::size_t used = 0;
-    std::int64_t value = -1;
-    try {
-        value = std::stoll(text, &used);
-    } catch (const std::exception&) {
-    }
-    if (value < 0 || used != text.size()) fail("invalid header");
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || text[0] < '0' || text[0] > '9' || error != std::errc() ||
+        end != text.data() + text.size())
+        fail("invalid extended header");
     return value;
 }
 
@@ -149,66 +154,95 @@ std::string TarReader::read_payload(std::int64_t size) {
     return payload;
 }
 
+// Reads the data rather than seeking past it: a member whose data runs past the end of
+// the archive is an error here as it is for tar, and no declared size can overflow.
 void TarReader::skip(std::int64_t size) {
-    const std::int64_t padded = (size + kBlock - 1) / kBlock * kBlock;
-    if (padded > 0 && ::gzseek(file_, static_cast<z_off_t>(padded), SEEK_CUR) < 0)
-        fail("unexpected end of data");
+    const std::int64_t padding = (kBlock - size % kBlock) % kBlock;
+    unsigned char buffer[1 << 16];
+    for (std::int64_t left : {size, padding}) {
+        while (left > 0) {
+            const auto chunk = static_cast<unsigned>(std::min<std::int64_t>(left, sizeof buffer));
+            const int got = ::gzread(file_, buffer, chunk);
+            if (got < 0) {
+                int code = 0;
+                fail(std::string("damaged compressed data (") + ::gzerror(file_, &code) + ")");
+            }
+            if (got == 0) fail("unexpected end of data");
+            left -= got;
+        }
+    }
 }
 
+// Extended headers are taken only where tar reads them the same way: at most one pax
+// header and one long name per member, no global header (tar applies it to every later
+// member), no malformed record.
 std::optional<TarMember> TarReader::next() {
     std::optional<std::string> long_name;
-    std::map<std::string, std::string> pax;
+    bool long_link = false;
+    std::optional<std::map<std::string, std::string>> pax;
     unsigned char block[kBlock];
     for (;;) {
+        const bool extended = long_name || long_link || pax;
         if (!read_block(block)) {
             if (at_start_) fail("empty file");
-            if (long_name || !pax.empty()) fail("unexpected end of data");
+            if (extended) fail("unexpected end of data");
             return std::nullopt;
         }
         at_start_ = false;
-        if (std::all_of(block, block + kBlock, [](unsigned char byte) { return byte == 0; }))
+        if (std::all_of(block, block + kBlock, [](unsigned char byte) { return byte == 0; })) {
+            if (extended) fail("unexpected end of data");
             return std::nullopt;
+        }
         if (!checksum_matches(block)) fail("invalid header");
         const auto size = field_number(block + 124, 12);
         if (!size) fail("invalid header");
         const char type_flag = static_cast<char>(block[156]);
-        if (type_flag == 'L') {
-            long_name =
-                field_text(reinterpret_cast<const unsigned char*>(read_payload(*size).c_str()),
-                           static_cast<std::size_t>(*size));
+        if (type_flag == 'L' || type_flag == 'K') {
+            const std::string payload = read_payload(*size);
+            const bool repeated = type_flag == 'L' ? long_name.has_value() : long_link;
+            if (repeated) fail("repeated extended header");
+            if (type_flag == 'L') {
+                long_name = field_text(reinterpret_cast<const unsigned char*>(payload.c_str()),
+                                       payload.size());
+            }
+            long_link = long_link || type_flag == 'K';
             continue;
         }
         if (type_flag == 'x') {
-            for (auto& [key, value] : pax_records(read_payload(*size))) pax[key] = value;
+            if (pax) fail("repeated extended header");
+            pax = pax_records(read_payload(*size));
+            if (!pax) fail("invalid extended header");
             continue;
         }
-        if (type_flag == 'K' || type_flag == 'g') {
-            skip(*size);
-            continue;
-        }
+        if (type_flag == 'g') fail("global extended header");
 
         TarMember member;
         member.type_flag = type_flag;
         member.kind = kind_of(type_flag);
-        member.size = *size;
         member.name = field_text(block, 100);
         const bool posix_ustar = std::memcmp(block + 257, "ustar\0", 6) == 0;
         const std::string prefix = posix_ustar ? field_text(block + 345, 155) : std::string();
         if (!prefix.empty()) member.name = prefix + "/" + member.name;
         if (long_name) member.name = *long_name;
-        // Sparse files carry their true name and size in these records, and tar writes
-        // the file under that name.
-        for (const char* key : {"path", "GNU.sparse.name"}) {
-            if (auto found = pax.find(key); found != pax.end()) member.name = found->second;
-        }
         std::int64_t stored_size = *size;
-        if (auto found = pax.find("size"); found != pax.end())
-            stored_size = pax_number(found->second);
+        if (pax) {
+            if (auto found = pax->find("path"); found != pax->end()) member.name = found->second;
+            if (auto found = pax->find("size"); found != pax->end())
+                stored_size = pax_number(found->second);
+            // Sparse files are written at a size and under a name of their own that only
+            // tar's sparse maps tell; a collection archive holds none.
+            for (const auto& [key, value] : *pax) {
+                if (key.starts_with("GNU.sparse.")) member.kind = TarMember::Kind::other;
+            }
+        }
         member.size = stored_size;
-        if (auto found = pax.find("GNU.sparse.realsize"); found != pax.end())
-            member.size = pax_number(found->second);
-        // Links, devices, fifos and directories carry no data after their header.
-        if (std::string_view("123456").find(type_flag) == std::string_view::npos) skip(stored_size);
+        // tar takes a plain file whose name ends in "/" for a directory.
+        if (member.kind == TarMember::Kind::regular && member.name.ends_with('/'))
+            member.kind = TarMember::Kind::other;
+        // Hard links carry no data after their header, directories are not read past.
+        // Every other kind is refused by the caller on sight, so its data is skipped as
+        // tar would.
+        if (type_flag != '1' && type_flag != '5') skip(stored_size);
         return member;
     }
 }
