@@ -201,10 +201,9 @@ TEST_F(PkgAuditClosure, RichRequiresAreClosedAsRpmJudgesThem) {
     audit->_check_upgrade_require();
     // (richa and richb): both; (richc if absentcond): nothing, the condition is absent;
     // (nothing or riche): riche; with: richf in range; (richg without absentcond): richg.
-    // The requires come in the database's order; richb joins in the second pass, once
-    // richa meets the other part of the "and".
-    EXPECT_EQ(planned(*audit), (Names{rpm("richapp"), rpm("riche"), rpm("richa"),
-                                      rpm("richf", "2.5"), rpm("richg"), rpm("richb")}));
+    // The requires come in the database's order; both parts of the "and" join together.
+    EXPECT_EQ(planned(*audit), (Names{rpm("richapp"), rpm("riche"), rpm("richa"), rpm("richb"),
+                                      rpm("richf", "2.5"), rpm("richg")}));
     EXPECT_TRUE(audit->check_result.error_information.empty());
     EXPECT_TRUE(audit->src_pre_delete_pkg.empty());
 }
