@@ -140,8 +140,8 @@ Json VersionMap::to_json() const {
 
 VersionMap VersionMap::from_json(const Json& value) {
     if (!value.is_object()) throw TypeError("version map is not an object");
-    VersionMap map{parts_of(value, "epoch"), parts_of(value, "version"),
-                   parts_of(value, "release"), {}};
+    VersionMap map{
+        parts_of(value, "epoch"), parts_of(value, "version"), parts_of(value, "release"), {}};
     if (const auto it = value.find("written"); it != value.end() && it->is_object()) {
         map.written.epoch = optional_text(*it, "epoch");
         map.written.version = optional_text(*it, "version");
@@ -336,8 +336,7 @@ bool compare_version(const VersionMap& target_version, std::string_view symbol,
     if (target_version.unversioned() || src_version.unversioned()) return true;
     const int order = compare_evr(target_version, src_version);
     // A provide without release stands for every release of its version.
-    if (order == 0 && target_version.release_text().empty() &&
-        !src_version.release_text().empty())
+    if (order == 0 && target_version.release_text().empty() && !src_version.release_text().empty())
         return true;
     return verdict(symbol, order);
 }

@@ -102,10 +102,9 @@ TEST(RpmVersionOracle, OrderAndMatchingAreRpmsOwn) {
         input += "match " + c.provided + " " + c.op + " " + c.required + "\n";
     testkit::TempDir dir;
     testkit::write_file(dir.path() / "cases", input);
-    std::istringstream answers(
-        testkit::shell("/usr/bin/python3 '" +
-                       (testkit::source_dir() / "tests/data/rpm/rpm_oracle.py").string() +
-                       "' < '" + (dir.path() / "cases").string() + "'"));
+    std::istringstream answers(testkit::shell(
+        "/usr/bin/python3 '" + (testkit::source_dir() / "tests/data/rpm/rpm_oracle.py").string() +
+        "' < '" + (dir.path() / "cases").string() + "'"));
     for (const auto& [left, right] : kOrderCases) {
         int rpm_order = 2;
         answers >> rpm_order;
@@ -118,8 +117,7 @@ TEST(RpmVersionOracle, OrderAndMatchingAreRpmsOwn) {
         int rpm_match = 2;
         answers >> rpm_match;
         const VersionMap provided = c.provided == "-" ? VersionMap{} : parse_version(c.provided);
-        EXPECT_EQ(compare_version(provided, c.op, parse_version(c.required)),
-                  rpm_match == 1)
+        EXPECT_EQ(compare_version(provided, c.op, parse_version(c.required)), rpm_match == 1)
             << c.provided << " " << c.op << " " << c.required;
     }
     ASSERT_TRUE(answers) << "python3-rpm gave fewer answers than cases";

@@ -288,8 +288,7 @@ class PkgAudit {
     bool _check_reserve_filelist_and_provide_require(const std::string& require,
                                                      const std::string& require_pkg_name,
                                                      const std::string& src_pkg_name = "");
-    void _collect_reserved_pkg(pkg_kinship::PkgKinship& relation_ship,
-                               const std::string& pkg_name,
+    void _collect_reserved_pkg(pkg_kinship::PkgKinship& relation_ship, const std::string& pkg_name,
                                std::vector<std::string>& waiting_analysed_back);
     void _check_residual_require();
     bool _check_require_in_swap_pkg(const std::string& pkg_name) const;

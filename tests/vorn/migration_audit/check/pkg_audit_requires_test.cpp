@@ -211,8 +211,8 @@ TEST_F(PkgAuditClosure, RichRequiresAreClosedAsRpmJudgesThem) {
 TEST_F(PkgAuditClosure, RichRequiresWantingOnePackageOrSeveral) {
     struct Case {
         std::string app;
-        Names planned;   // after the application itself
-        bool missing;    // whether the require is recorded as missing
+        Names planned;  // after the application itself
+        bool missing;   // whether the require is recorded as missing
     };
     for (const Case& c : std::vector<Case>{
              // One candidate must meet both ends of the range.

@@ -136,8 +136,8 @@ TEST(PkgHarvestVersions, RulesOfTheSoftwareAnalysis) {
     // A release "0" and a tilde, which the parts alone lose.
     EXPECT_TRUE(PkgHarvest::_compare_version(PkgHarvest::_parse_version("2.36-9"), ">",
                                              PkgHarvest::_parse_require("libc6 > 2.36-0")));
-    EXPECT_TRUE(PkgHarvest::_compare_version(PkgHarvest::_parse_version("72.1-3"), ">=",
-                                             PkgHarvest::_parse_version("72.1~rc-1")));
+    EXPECT_TRUE(PkgHarvest::_compare_version(PkgHarvest::_parse_version("72.1-3"),
+                                             ">=", PkgHarvest::_parse_version("72.1~rc-1")));
     EXPECT_EQ(PkgHarvest::_compare_single_version("10", ">", "9"), std::make_pair(false, true));
     const RequireParts parts = PkgHarvest::split_require("a (b or c) >= 2");
     EXPECT_EQ(parts.name, "a (b or c)");

@@ -12,9 +12,9 @@ namespace sql = runtime::sql;
 
 VersionMap PkgAudit::_parse_db_result(const root_store_schema::SqliteBase& item,
                                       const std::string& primary_db_path) {
-    VersionMap result = _package_version(sql::as_text(item.get("epoch")),
-                                         sql::as_text(item.get("version")),
-                                         sql::as_text(item.get("release")));
+    VersionMap result =
+        _package_version(sql::as_text(item.get("epoch")), sql::as_text(item.get("version")),
+                         sql::as_text(item.get("release")));
     const bool incomplete =
         result.epoch.empty() || result.version.empty() || result.release.empty();
     if (primary_db_path.empty() || !incomplete) return result;
@@ -24,7 +24,8 @@ VersionMap PkgAudit::_parse_db_result(const root_store_schema::SqliteBase& item,
     if (!package)
         throw runtime::KeyError("no package row for the key of a " + item.table().name +
                                 " row in " + primary_db_path);
-    const VersionMap own = _package_version(package->epoch(), package->version(), package->release());
+    const VersionMap own =
+        _package_version(package->epoch(), package->version(), package->release());
     if (result.epoch.empty()) {
         result.epoch = own.epoch;
         result.written.epoch = own.written.epoch;

@@ -19,8 +19,8 @@ void PkgAudit::_check_kzpkgs() {
         // One map for both searches: the obsoletes search may normalise it before the
         // same-name search reads it.
         VersionMap provide_version = _package_version(source_info_text(*record, "Epoch"),
-                                                     source_info_text(*record, "Version"),
-                                                     source_info_text(*record, "Release"));
+                                                      source_info_text(*record, "Version"),
+                                                      source_info_text(*record, "Release"));
         CandidateList candidates;
         const CandidateSearch search{name, short_name, &provide_version, &primary_db_paths,
                                      &candidates};

@@ -163,8 +163,8 @@ class DatabaseJudge {
                 not_found.provide_version =
                     make_evr(audit_._parse_db_result(candidate.row, candidate.db_path));
                 if (!package_meets(dep, key, candidate.db_path)) continue;
-                return {true, pkg_name, key, candidate.db_path, not_found.provide_version, "",
-                        false, {}};
+                return {true, pkg_name, key, candidate.db_path, not_found.provide_version,
+                        "",   false,    {}};
             }
         }
         return not_found;

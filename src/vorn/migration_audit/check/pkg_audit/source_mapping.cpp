@@ -92,8 +92,8 @@ void PkgAudit::_check_upgrade_package(const PkgHarvestRecord& src_pkg_data,
     // One map for both searches: the obsoletes search may normalise it before the
     // same-name search reads it.
     VersionMap provide_version = _package_version(source_info_text(src_pkg_data, "Epoch"),
-                                                 source_info_text(src_pkg_data, "Version"),
-                                                 source_info_text(src_pkg_data, "Release"));
+                                                  source_info_text(src_pkg_data, "Version"),
+                                                  source_info_text(src_pkg_data, "Release"));
     CandidateList obsoletes_check_result;
     _check_obsoletes(
         {name, short_name, &provide_version, &primary_db_paths, &obsoletes_check_result});

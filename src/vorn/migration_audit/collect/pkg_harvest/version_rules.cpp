@@ -35,7 +35,9 @@ Json PkgHarvest::_parse_require(const std::string& require) {
 RequireParts PkgHarvest::split_require(const std::string& require) {
     const std::optional<runtime::ParsedRequire> match = runtime::match_require(require);
     if (!match) return {.name = require, .symbol = std::nullopt, .version = Json()};
-    return {.name = match->name, .symbol = match->symbol, .version = match->version.to_json_with_written()};
+    return {.name = match->name,
+            .symbol = match->symbol,
+            .version = match->version.to_json_with_written()};
 }
 
 }  // namespace vorn::pkg_harvest
