@@ -6,6 +6,7 @@
 #include "vorn/migration_audit/component/command.hpp"
 #include "vorn/migration_audit/tool/configs.hpp"
 #include "vorn/migration_audit/tool/logs.hpp"
+#include "vorn/runtime/rpm_version.hpp"
 #include "vorn/runtime/text.hpp"
 
 namespace vorn::migration_audit_harvest {

@@ -415,7 +415,7 @@ TEST_F(PkgAuditClosure, KeptPackagesRequires) {
     ASSERT_EQ(audit->check_result.error_information.size(), 2u);
     EXPECT_EQ(audit->check_result.error_information[0].conflict_details, ": /usr/bin/nowhere");
     EXPECT_EQ(audit->check_result.error_information[1].conflict_details,
-              "require: toonew < 2.0, provide: toonew = 5");
+              "require: toonew < 2.0, provide: toonew = 5.0-1");
     EXPECT_EQ(audit->check_result.error_information[1].dest_pkg, rpm("toonew", "5.0"));
     // The reason of the missing file: empty name, key and database.
     bool missing_reason = false;
