@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "vorn/migration_audit/tool/exception.hpp"
+#include "vorn/migration_audit/tool/utils/json_errors.hpp"
 #include "vorn/runtime/errors.hpp"
 #include "vorn/runtime/text.hpp"
 
@@ -59,7 +60,14 @@ void save_data_to_json_file(const std::string& path, const runtime::Json& data) 
 }
 
 runtime::Json load_json_file(const std::string& path) {
-    return runtime::loads(read_file(path));
+    const std::string text = read_file(path);
+    try {
+        return runtime::loads(text);
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception& e) {
+        raise_json_error(path, e);
+    }
 }
 
 std::string get_db_path_in(const std::string& database_root, const std::string& os_name,
