@@ -17,14 +17,6 @@ bool is_separator(char c) {
     return c == '_' || c == '.' || c == '+' || c == '-';
 }
 
-bool is_numeric(std::string_view part) {
-    if (part.empty()) return false;
-    for (char c : part) {
-        if (!is_digit(c)) return false;
-    }
-    return true;
-}
-
 // Three-way comparison of two digit texts by their integer value, without any width
 // limit: leading zeros are skipped, then the longer text is the larger number.
 int compare_digit_texts(std::string_view a, std::string_view b) {
@@ -39,6 +31,33 @@ int compare_digit_texts(std::string_view a, std::string_view b) {
 int compare_texts(std::string_view a, std::string_view b) {
     int order = a.compare(b);
     return order < 0 ? -1 : (order > 0 ? 1 : 0);
+}
+
+bool is_ascii_alpha(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool is_ascii_alnum(char c) {
+    return is_digit(c) || is_ascii_alpha(c);
+}
+
+bool is_version_operator(std::string_view symbol) {
+    return symbol == ">=" || symbol == ">" || symbol == "<=" || symbol == "<" || symbol == "=";
+}
+
+std::optional<std::string> optional_text(const Json& value, const char* key) {
+    const auto it = value.find(key);
+    if (it == value.end() || !it->is_string()) return std::nullopt;
+    return it->get<std::string>();
+}
+
+std::string joined(const VersionParts& parts) {
+    std::string text;
+    for (const auto& part : parts) {
+        if (!text.empty()) text += '.';
+        text += part;
+    }
+    return text;
 }
 
 // The verdict of an operator on a three-way order (target against source).
@@ -121,8 +140,125 @@ Json VersionMap::to_json() const {
 
 VersionMap VersionMap::from_json(const Json& value) {
     if (!value.is_object()) throw TypeError("version map is not an object");
-    return VersionMap{parts_of(value, "epoch"), parts_of(value, "version"),
-                      parts_of(value, "release")};
+    VersionMap map{
+        parts_of(value, "epoch"), parts_of(value, "version"), parts_of(value, "release"), {}};
+    if (const auto it = value.find("written"); it != value.end() && it->is_object()) {
+        map.written.epoch = optional_text(*it, "epoch");
+        map.written.version = optional_text(*it, "version");
+        map.written.release = optional_text(*it, "release");
+    }
+    return map;
+}
+
+Json VersionMap::to_json_with_written() const {
+    Json value = to_json();
+    if (written.empty()) return value;
+    Json fields = Json::object();
+    if (written.epoch) fields["epoch"] = *written.epoch;
+    if (written.version) fields["version"] = *written.version;
+    if (written.release) fields["release"] = *written.release;
+    value["written"] = std::move(fields);
+    return value;
+}
+
+VersionMap VersionMap::from_fields(std::optional<std::string_view> epoch,
+                                   std::optional<std::string_view> version,
+                                   std::optional<std::string_view> release) {
+    VersionMap map{split_version(epoch), split_version(version), split_version(release), {}};
+    if (epoch) map.written.epoch = std::string(*epoch);
+    if (version) map.written.version = std::string(*version);
+    if (release) map.written.release = std::string(*release);
+    return map;
+}
+
+std::string VersionMap::epoch_text() const {
+    return written.epoch ? std::string(strip(*written.epoch)) : joined(epoch);
+}
+
+std::string VersionMap::version_text() const {
+    return written.version ? *written.version : joined(version);
+}
+
+std::string VersionMap::release_text() const {
+    return written.release ? *written.release : joined(release);
+}
+
+bool VersionMap::unversioned() const {
+    return epoch_text().empty() && version_text().empty() && release_text().empty();
+}
+
+std::optional<std::string> VersionMap::written_evr() const {
+    if (written.empty()) return std::nullopt;
+    std::string text;
+    const std::string epoch_field = epoch_text();
+    if (!epoch_field.empty() && epoch_field != "0") text += epoch_field + ":";
+    text += version_text();
+    const std::string release_field = release_text();
+    if (!release_field.empty()) text += "-" + release_field;
+    return text;
+}
+
+int rpm_vercmp(std::string_view left, std::string_view right) {
+    if (left == right) return 0;
+    std::size_t i = 0;
+    std::size_t j = 0;
+    const auto separator = [](char c) { return !is_ascii_alnum(c) && c != '~' && c != '^'; };
+    while (i < left.size() || j < right.size()) {
+        while (i < left.size() && separator(left[i])) ++i;
+        while (j < right.size() && separator(right[j])) ++j;
+        const char a = i < left.size() ? left[i] : '\0';
+        const char b = j < right.size() ? right[j] : '\0';
+        // A tilde sorts before everything, the end of the text included.
+        if (a == '~' || b == '~') {
+            if (a != '~') return 1;
+            if (b != '~') return -1;
+            ++i;
+            ++j;
+            continue;
+        }
+        // A caret sorts after the end of the text but before anything else.
+        if (a == '^' || b == '^') {
+            if (a == '\0') return -1;
+            if (b == '\0') return 1;
+            if (a != '^') return 1;
+            if (b != '^') return -1;
+            ++i;
+            ++j;
+            continue;
+        }
+        if (a == '\0' || b == '\0') break;
+        const bool numeric = is_digit(a);
+        const auto in_run = [numeric](char c) { return numeric ? is_digit(c) : is_ascii_alpha(c); };
+        std::size_t i_end = i;
+        std::size_t j_end = j;
+        while (i_end < left.size() && in_run(left[i_end])) ++i_end;
+        while (j_end < right.size() && in_run(right[j_end])) ++j_end;
+        const std::string_view one = left.substr(i, i_end - i);
+        const std::string_view two = right.substr(j, j_end - j);
+        // A digit run is newer than a letter run.
+        if (two.empty()) return numeric ? 1 : -1;
+        const int order = numeric ? compare_digit_texts(one, two) : compare_texts(one, two);
+        if (order != 0) return order;
+        i = i_end;
+        j = j_end;
+    }
+    const bool left_done = i >= left.size();
+    const bool right_done = j >= right.size();
+    if (left_done && right_done) return 0;
+    return left_done ? -1 : 1;
+}
+
+int compare_evr(const VersionMap& left, const VersionMap& right) {
+    const auto epoch_of = [](const VersionMap& map) {
+        std::string text = map.epoch_text();
+        return text.empty() ? std::string("0") : text;
+    };
+    if (int order = rpm_vercmp(epoch_of(left), epoch_of(right))) return order;
+    if (int order = rpm_vercmp(left.version_text(), right.version_text())) return order;
+    const std::string left_release = left.release_text();
+    const std::string right_release = right.release_text();
+    if (left_release.empty() || right_release.empty()) return 0;
+    return rpm_vercmp(left_release, right_release);
 }
 
 VersionParts split_version(std::optional<std::string_view> version) {
@@ -145,20 +281,20 @@ VersionParts split_version(std::optional<std::string_view> version) {
 }
 
 VersionMap parse_version(std::string_view spec_version) {
-    VersionMap map;
+    std::optional<std::string_view> epoch;
+    std::optional<std::string_view> release;
     std::string_view rest = spec_version;
     if (std::size_t colon = rest.find(':'); colon != std::string_view::npos) {
-        map.epoch = split_version(rest.substr(0, colon));
+        epoch = rest.substr(0, colon);
         rest = rest.substr(colon + 1);
         rest = rest.substr(0, std::min(rest.find(':'), rest.size()));
     }
     if (std::size_t dash = rest.find('-'); dash != std::string_view::npos) {
-        std::string_view release = rest.substr(dash + 1);
-        map.release = split_version(release.substr(0, std::min(release.find('-'), release.size())));
+        std::string_view after = rest.substr(dash + 1);
+        release = after.substr(0, std::min(after.find('-'), after.size()));
         rest = rest.substr(0, dash);
     }
-    map.version = split_version(rest);
-    return map;
+    return VersionMap::from_fields(epoch, rest, release);
 }
 
 std::optional<ParsedRequire> match_require(std::string_view require) {
@@ -188,54 +324,33 @@ ParsedRequire parse_require(std::string_view require) {
 
 PartVerdict compare_single_version(std::string_view target_version, std::string_view symbol,
                                    std::string_view src_version) {
-    bool target_numeric = is_numeric(target_version);
-    bool src_numeric = is_numeric(src_version);
-    int order;
-    if (target_numeric && src_numeric) {
-        order = compare_digit_texts(target_version, src_version);
-    } else if (src_numeric) {
-        order = -1;
-    } else if (target_numeric) {
-        order = 1;
-    } else {
-        order = compare_texts(target_version, src_version);
-    }
-    // A mixed pair is never equal, even though its order is known.
+    const int order = rpm_vercmp(target_version, src_version);
     return PartVerdict{order == 0, verdict(symbol, order)};
 }
 
 bool compare_version(const VersionMap& target_version, std::string_view symbol,
                      const VersionMap& src_version) {
-    bool is_satisfying = false;
-    const VersionParts VersionMap::*components[] = {&VersionMap::epoch, &VersionMap::version,
-                                                    &VersionMap::release};
-    for (auto component : components) {
-        const VersionParts& target = target_version.*component;
-        const VersionParts& src = src_version.*component;
-        std::size_t common = std::min(target.size(), src.size());
-        for (std::size_t i = 0; i < common; ++i) {
-            PartVerdict part = compare_single_version(target[i], symbol, src[i]);
-            is_satisfying = part.is_satisfying;
-            if (!part.is_equal) return is_satisfying;
-        }
-        if (target.size() != src.size()) {
-            return verdict(symbol, target.size() > src.size() ? 1 : -1);
-        }
-    }
-    return is_satisfying;
+    if (symbol.empty()) return true;
+    if (!is_version_operator(symbol)) return false;
+    // Without a version on either side there is nothing to rule a match out.
+    if (target_version.unversioned() || src_version.unversioned()) return true;
+    const int order = compare_evr(target_version, src_version);
+    // A provide without release stands for every release of its version.
+    if (order == 0 && target_version.release_text().empty() && !src_version.release_text().empty())
+        return true;
+    return verdict(symbol, order);
 }
 
 VersionMap parse_rpm_info_version(std::string_view rpm_info_output) {
-    auto field = [&](std::string_view word) -> VersionParts {
+    auto field = [&](std::string_view word) -> std::optional<std::string> {
         auto value = info_field(rpm_info_output, word);
-        if (!value) return {};
-        return split_version(strip(*value));
+        if (!value) return std::nullopt;
+        return std::string(strip(*value));
     };
-    VersionMap map;
-    map.epoch = field("Epoch");
-    map.version = field("Version");
-    map.release = field("Release");
-    return map;
+    const auto epoch = field("Epoch");
+    const auto version = field("Version");
+    const auto release = field("Release");
+    return VersionMap::from_fields(epoch, version, release);
 }
 
 std::optional<std::string_view> package_name_part(std::string_view name_version_release) {

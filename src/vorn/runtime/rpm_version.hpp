@@ -4,21 +4,18 @@
 // package satisfies a require.
 //
 // Vocabulary:
-//  - a version part is a text: either all decimal digits (numeric) or free of digits;
+//  - a version part is a text: a run of digits or a run of other characters;
 //  - a VersionMap holds the parts of epoch, version and release (an empty list means the
-//    component is absent); its JSON form is {"epoch": [...], "version": [...],
-//    "release": [...]} in this key order;
+//    component is absent) and, beside them, each field as it was written; its JSON form
+//    is {"epoch": [...], "version": [...], "release": [...]} in this key order;
 //  - a ParsedRequire is the triple (name, operator, VersionMap) of a require text such as
 //    "glibc >= 2.17"; the operator is one of ">=", ">", "<=", "<", "=", "!=" or empty.
 //
-// Callers:
-//  - the require scanner uses every function below as it stands;
-//  - the collector applies them without any normalisation; its version reader of a
-//    require or provide line is parse_require(line).version (an empty map on no match);
-//    match_require tells whether a provide line carries a version at all;
-//  - the package audit normalises before comparing (epoch ["0"] → empty, a missing release
-//    on either side clears both, an empty operator is satisfied) and then calls
-//    compare_version; that normalisation belongs to the audit, not here.
+// Order and matching are RPM's: the written fields are compared with rpm's segment rules
+// ("~" sorts before anything, even the end; "^" after the end but before anything else),
+// a missing epoch is 0, and a release only counts when both sides carry one. The parts
+// lose what these rules depend on (a release "0", trailing zero segments, "1.0" against
+// "1"), so they are only the fallback for a map that was made from parts alone.
 //
 // All functions are pure, keep no state and may run on any thread.
 #include <optional>
@@ -33,17 +30,50 @@ namespace vorn::runtime {
 
 using VersionParts = std::vector<std::string>;
 
+// The fields of a version as the package wrote them ("72.1~rc", "0"); absent where a map
+// was made from parts alone.
+struct WrittenVersion {
+    std::optional<std::string> epoch;
+    std::optional<std::string> version;
+    std::optional<std::string> release;
+
+    bool empty() const { return !epoch && !version && !release; }
+};
+
 struct VersionMap {
     VersionParts epoch;
     VersionParts version;
     VersionParts release;
+    WrittenVersion written;
 
-    bool operator==(const VersionMap&) const = default;
+    // Equal parts; the written form does not take part.
+    bool operator==(const VersionMap& other) const {
+        return epoch == other.epoch && version == other.version && release == other.release;
+    }
 
     // {"epoch": [...], "version": [...], "release": [...]}
     Json to_json() const;
-    // Reads the three keys; a missing key raises KeyError, a non-list value TypeError.
+    // The same with a fourth key "written" holding the written fields (left out when none
+    // is known), for triples that travel as JSON inside one process and must still
+    // compare as RPM does.
+    Json to_json_with_written() const;
+    // Reads the three keys and "written" when present; a missing key raises KeyError, a
+    // non-list value TypeError.
     static VersionMap from_json(const Json& value);
+    // The three fields as written, each split with split_version.
+    static VersionMap from_fields(std::optional<std::string_view> epoch,
+                                  std::optional<std::string_view> version,
+                                  std::optional<std::string_view> release);
+
+    // A field as RPM compares it: as written, else the parts joined by ".".
+    std::string epoch_text() const;
+    std::string version_text() const;
+    std::string release_text() const;
+    // No epoch, version or release at all: a provide or require without a version.
+    bool unversioned() const;
+    // "[epoch:]version[-release]" as written, the epoch left out when it is 0; no value
+    // for a map without a written form.
+    std::optional<std::string> written_evr() const;
 };
 
 struct ParsedRequire {
@@ -68,7 +98,8 @@ VersionParts split_version(std::optional<std::string_view> version);
 
 // epoch:version-release, each field optional. Only the first ":" and, in what follows it,
 // the first "-" separate fields; pieces after a second ":" or "-" are dropped
-// ("1:2:3" → epoch [1], version [2]; "1.0-1-2" → version [1], release [1]).
+// ("1:2:3" → epoch [1], version [2]; "1.0-1-2" → version [1], release [1]). The fields so
+// cut are kept as written.
 VersionMap parse_version(std::string_view spec_version);
 
 // Matches "(.*)\s(<|<=|=|!=|>=|>)\s(.*)" at the start of the text, the name being the
@@ -80,17 +111,26 @@ std::optional<ParsedRequire> match_require(std::string_view require);
 // match_require, or (the whole text, "", an empty VersionMap) without a match.
 ParsedRequire parse_require(std::string_view require);
 
-// Numeric parts compare as unbounded integers ("007" = "7"), a numeric part is above any
-// other, and other parts compare by character code (a proper prefix is smaller). The
-// operators are ">=", ">", "<=", "<", "="; any other (also "!=" and "") is never satisfied.
+// RPM's order of two version texts: -1, 0 or 1. Runs of ASCII digits compare as unbounded
+// integers, runs of ASCII letters by character code, a digit run is above a letter run;
+// every other character separates, except "~" (below anything, the end included) and "^"
+// (above the end, below anything else); when one text runs out, the other is the greater.
+int rpm_vercmp(std::string_view left, std::string_view right);
+
+// RPM's order of two versions: the epochs (a missing one is 0), then the versions, then
+// the releases when both carry one.
+int compare_evr(const VersionMap& left, const VersionMap& right);
+
+// The order of two single parts by rpm_vercmp, as a verdict of the operator; "!=", the
+// empty operator and any other text are never satisfied here.
 PartVerdict compare_single_version(std::string_view target_version, std::string_view symbol,
                                    std::string_view src_version);
 
-// Whether target stands in the relation symbol to src: epoch, version and release in this
-// order, pairwise over the common length; the first unequal pair decides; when the common
-// parts are equal but the lengths differ, the side with more parts is the greater and
-// decides at once. Otherwise the verdict of the last compared pair holds, which is false
-// when no pair was compared at all (every list empty). Neither map is changed.
+// Whether the provided (or installed) version target meets "symbol src", as RPM matches a
+// require, conflict or obsolete against a provide: the empty operator always holds, an
+// operator other than ">=", ">", "<=", "<", "=" never does; a side without any version
+// holds for every operator; when the versions are equal and only the required side has a
+// release, the provide holds whatever the operator. Neither map is changed.
 bool compare_version(const VersionMap& target_version, std::string_view symbol,
                      const VersionMap& src_version);
 

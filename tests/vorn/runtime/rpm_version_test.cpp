@@ -94,7 +94,7 @@ TEST(RpmVersion, SinglePartComparisonTable) {
         {"2", "", "2", true, false},
         {"B", "<", "a", false, true},
         {"rc", "<", "rcx", false, true},
-        {"~", ">", "z", false, true},
+        {"~", "<", "z", false, true},  // a tilde sorts before anything
         // Digit runs far beyond any machine integer still compare by value.
         {"123456789012345678901234567890", ">", "123456789012345678901234567889", false, true},
         {"0000000000000000000000000000001", "=", "1", true, true},
@@ -114,7 +114,7 @@ TEST(RpmVersion, CompareVersionTable) {
         bool holds;
     };
     const Case cases[] = {
-        {"1.0", "=", "1", true},
+        {"1.0", ">", "1", true},  // a zero segment still counts
         {"1.00", "=", "1", false},
         {"1.00", ">", "1", true},
         {"1.01", "=", "1.1", true},
@@ -125,16 +125,18 @@ TEST(RpmVersion, CompareVersionTable) {
         {"1a", "<", "1b", true},
         {"B", "<", "a", true},
         {"1.0-1.el7", ">", "1.0-1", true},
-        {"1.0-1", "=", "1.0", false},
+        {"1.0-1", "=", "1.0", true},  // the release only counts on both sides
         {"1.0", "<", "1.0-1", true},
         {"1:1.0", ">", "2.0", true},
         {"0:1.0", "=", "1.0", true},
-        {"", "=", "", false},
-        {"", ">=", "", false},
-        {"", "<=", "", false},
-        {"0", "=", "0", false},
+        // Without a version nothing rules a match out; "0" is a version.
+        {"", "=", "", true},
+        {"", ">=", "", true},
+        {"", "<=", "", true},
+        {"0", "=", "0", true},
+        {"0", ">", "0", false},
         {"1.0", "!=", "2.0", false},
-        {"1.0", "", "1.0", false},
+        {"1.0", "", "1.0", true},
         {"2.17", ">=", "2.17", true},
         {"2.17", ">", "2.17", false},
         {"2.28", ">=", "2.17", true},

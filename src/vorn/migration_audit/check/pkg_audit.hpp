@@ -19,6 +19,7 @@
 
 namespace vorn::pkg_audit {
 
+struct RichDependency;
 using audit_verdict_record::AuditVerdictRecord;
 using harvest_kind_record::HarvestKindRecord;
 using pkg_harvest_record::PkgHarvestMap;
@@ -99,6 +100,11 @@ struct FileMatch {
     std::string db_path;
     // Also true for a rich require that holds without any package.
     bool met = false;
+    // The further packages a rich require needs besides this one ("(A and B)").
+    std::vector<FileMatch> further;
+
+    // This package and the further ones, in the order they were found.
+    std::vector<FileMatch> packages() const;
 };
 
 // What a destination search found for one require. Found: the package file, its key
@@ -113,6 +119,8 @@ struct RequireSearchResult {
     std::string last_valid_pkg_name;
     // A rich require that holds without any package (an "if" whose condition is absent).
     bool satisfied_without_package = false;
+    // The further packages a rich require needs besides this one ("(A and B)").
+    std::vector<FileMatch> further;
 
     bool found() const { return !pkg_name.empty(); }
     bool met() const { return found() || satisfied_without_package; }
@@ -132,6 +140,11 @@ class PkgAudit {
 
     // Version arithmetic.
     static VersionParts _split_epoch(const std::optional<std::string>& epoch);
+    // The triple of a package's or a metadata row's epoch, version and release fields,
+    // which it also keeps as written.
+    static VersionMap _package_version(const std::optional<std::string>& epoch,
+                                       const std::optional<std::string>& version,
+                                       const std::optional<std::string>& release);
     static bool _compare_version(VersionMap& target_version, const std::string& symbol,
                                  VersionMap& src_version);
     static std::string _merge_name_symbol_and_version(const std::string& name,
@@ -227,6 +240,9 @@ class PkgAudit {
     bool _parse_require_statement_and_check_provides(const std::string& require_name,
                                                      ProvidesIndex& all_provides,
                                                      const std::string& src_pkg_name);
+    // A parsed rich dependency against a provides index, as RPM judges it.
+    bool _judge_rich_in_provides(const RichDependency& dep, ProvidesIndex& all_provides,
+                                 const std::string& src_pkg_name);
 
     // Same-name and obsoleting destination candidates.
     bool _check_packages(const CandidateSearch& search);
@@ -265,11 +281,14 @@ class PkgAudit {
                                            std::vector<std::string>& waiting_analyse_required);
     std::string _check_require_error(const std::vector<Json>& require_error,
                                      bool add_error_info = true);
+    // The installed packages a planned destination package stands for: those mapped onto
+    // it, else, for an extra package, those behind the nearest package of its reasons
+    // chain that has any (an installed package itself, or one mapped onto a destination).
+    std::vector<std::string> _src_packages_behind(const std::string& pkg_name) const;
     bool _check_reserve_filelist_and_provide_require(const std::string& require,
                                                      const std::string& require_pkg_name,
                                                      const std::string& src_pkg_name = "");
-    void _collect_reserved_pkg(pkg_kinship::PkgKinship& relation_ship,
-                               const std::string& pkg_name,
+    void _collect_reserved_pkg(pkg_kinship::PkgKinship& relation_ship, const std::string& pkg_name,
                                std::vector<std::string>& waiting_analysed_back);
     void _check_residual_require();
     bool _check_require_in_swap_pkg(const std::string& pkg_name) const;

@@ -6,6 +6,7 @@
 #include "vorn/migration_audit/component/command.hpp"
 #include "vorn/migration_audit/tool/configs.hpp"
 #include "vorn/migration_audit/tool/logs.hpp"
+#include "vorn/runtime/rpm_version.hpp"
 #include "vorn/runtime/text.hpp"
 
 namespace vorn::migration_audit_harvest {
@@ -99,9 +100,10 @@ void MigrationAuditHarvest::_get_binpkg_offers() {
             if (parts.symbol) {
                 offer.version = parts.version;
             } else {
-                offer.version["epoch"] = _split_version(info_text(pkg_info, "Epoch"));
-                offer.version["version"] = _split_version(info_text(pkg_info, "Version"));
-                offer.version["release"] = _split_version(info_text(pkg_info, "Release"));
+                offer.version = runtime::VersionMap::from_fields(info_text(pkg_info, "Epoch"),
+                                                                 info_text(pkg_info, "Version"),
+                                                                 info_text(pkg_info, "Release"))
+                                    .to_json_with_written();
             }
             binpkg_offers.try_emplace(parts.name, {}).push_back(std::move(offer));
         }

@@ -286,21 +286,21 @@ TEST_F(PkgAuditConflicts, LeftoverPackagesAgainstPlannedPackages) {
         entries.push_back(entry.conflict_type + " | " + entry.src_pkg + " | " + entry.dest_pkg +
                           " | " + entry.conflict_details);
     }
-    // The repository's entries carry the epoch 0, which shows until a versioned
-    // comparison drops it; versions are written back from their segments.
+    // Entries read from the repository are shown as the package wrote them, the epoch 0
+    // left out.
     const std::string pcc = AuditVerdictRecord::PROVIDE_CONFLICT_CONFLICT;
     EXPECT_EQ(entries,
               (std::vector<std::string>{
                   pcc + " | lefta-1.0-1.x86_64 | " + dconf +
-                      " | src provide: srcprov = 1.2, dest conflict: srcprov < 0:2.5; "
+                      " | src provide: srcprov = 1.2, dest conflict: srcprov < 2.5; "
                       "src provide: /usr/bin/pathcap, dest conflict: pathcap; ",
                   pcc + " | leftb-1.0-1.x86_64 | " + dprov +
-                      " | src conflict: dcap < 2, dest provide: dcap = 0:1; ",
+                      " | src conflict: dcap < 2, dest provide: dcap = 1.0; ",
                   "file_conflict | leftc-1.0-1.x86_64 | " + dfiles + " | /usr/lib/b,/usr/lib/a",
                   pcc + " | triple-1.0-1.x86_64 | " + tdest +
                       " | src provide: tcap = 1.0, dest conflict: tcap; ",
                   pcc + " | triple-1.0-1.x86_64 | " + tdest +
-                      " | src conflict: tdest, dest provide: tdest = 0:1-1; ",
+                      " | src conflict: tdest, dest provide: tdest = 1.0-1; ",
                   "file_conflict | triple-1.0-1.x86_64 | " + tdest + " | /usr/share/tdest/f",
                   pcc + " | leftd-1.0-1.x86_64 | " + dconf +
                       " | src provide: srcprov = 2.0, dest conflict: srcprov < 2.5; ",

@@ -39,6 +39,30 @@ const std::vector<RpmSpec>& destination_specs() {
         {.name = "riche"},
         {.name = "richf", .version = "2.5"},
         {.name = "richg"},
+        // Rich requires that want one package for all their parts, and "and" requires
+        // whose parts each need a package of their own.
+        {.name = "rangeapp", .requires_ = {"(rng >= 1.0 with rng < 2.0)"}},
+        {.name = "rng", .version = "1.5"},
+        {.name = "rng", .version = "2.5"},
+        {.name = "withapp", .requires_ = {"(wa with wb)"}},
+        {.name = "wa"},
+        {.name = "wb"},
+        {.name = "withoutapp", .requires_ = {"(wocap without woexcl)"}},
+        {.name = "woa", .provides = {"wocap", "woexcl"}},
+        {.name = "wob", .provides = {"wocap"}},
+        {.name = "andrec", .recommends = {"(anda and andb)"}},
+        {.name = "anda"},
+        {.name = "andb"},
+        // Versions RPM orders with tildes and "0" releases.
+        {.name = "evrapp",
+         .requires_ = {"tildelib >= 72.1~rc-1", "zerorel > 2.36-0", "caretlib > 1.0",
+                       "ghostlib >= 2:1.02.185-2.nv1~"}},
+        {.name = "tildelib", .version = "72.1", .release = "3"},
+        {.name = "zerorel", .version = "2.36", .release = "9"},
+        {.name = "caretlib", .version = "1.0^git1"},
+        // An extra package whose own require nothing provides.
+        {.name = "pullapp", .requires_ = {"needy"}},
+        {.name = "needy", .requires_ = {"nowhere2 >= 1.0~beta"}},
         // Supplements.
         {.name = "langpack", .supplements = {"(top and helper)"}},
         {.name = "suppver", .supplements = {"mid >= 1.0"}},
@@ -126,15 +150,15 @@ TEST_F(PkgAuditClosure, UpgradeClosurePullsInWhatPlannedPackagesRequireAndRecomm
         EXPECT_EQ(entry.dest_pkg, rpm("broken", "2.0"));
         EXPECT_EQ(entry.level, AuditVerdictRecord::MEDIUM);
         EXPECT_EQ(entry.conflict_type, AuditVerdictRecord::REQUIRE_MISSING);
-        // In the order of the database; a stored epoch "0" is shown.
-        EXPECT_EQ(entry.conflict_details, rpm("broken", "2.0") + " require: alsonothere >= 0:2, " +
+        // In the order of the database, as the package wrote them.
+        EXPECT_EQ(entry.conflict_details, rpm("broken", "2.0") + " require: alsonothere >= 2, " +
                                               rpm("broken", "2.0") + " require: nothere");
     }
     EXPECT_EQ(entries, 2);
     EXPECT_EQ(audit->src_pre_delete_pkg.items(),
               (Names{"broken-1.0-1.x86_64", "broken2-1.0-1.x86_64"}));
     EXPECT_TRUE(logged(log, "resolve requires error: " + rpm("broken", "2.0") +
-                                ": alsonothere >= 0:2, " + rpm("broken", "2.0") + ": nothere"));
+                                ": alsonothere >= 2, " + rpm("broken", "2.0") + ": nothere"));
     EXPECT_TRUE(logged(log, "resolve recommends error: " + rpm("top", "2.0") + ": ghostrec"));
 
     // Why each extra package came.
@@ -177,12 +201,91 @@ TEST_F(PkgAuditClosure, RichRequiresAreClosedAsRpmJudgesThem) {
     audit->_check_upgrade_require();
     // (richa and richb): both; (richc if absentcond): nothing, the condition is absent;
     // (nothing or riche): riche; with: richf in range; (richg without absentcond): richg.
-    // The requires come in the database's order; richb joins in the second pass, once
-    // richa meets the other part of the "and".
-    EXPECT_EQ(planned(*audit), (Names{rpm("richapp"), rpm("riche"), rpm("richa"),
-                                      rpm("richf", "2.5"), rpm("richg"), rpm("richb")}));
+    // The requires come in the database's order; both parts of the "and" join together.
+    EXPECT_EQ(planned(*audit), (Names{rpm("richapp"), rpm("riche"), rpm("richa"), rpm("richb"),
+                                      rpm("richf", "2.5"), rpm("richg")}));
     EXPECT_TRUE(audit->check_result.error_information.empty());
     EXPECT_TRUE(audit->src_pre_delete_pkg.empty());
+}
+
+TEST_F(PkgAuditClosure, RichRequiresWantingOnePackageOrSeveral) {
+    struct Case {
+        std::string app;
+        Names planned;  // after the application itself
+        bool missing;   // whether the require is recorded as missing
+    };
+    for (const Case& c : std::vector<Case>{
+             // One candidate must meet both ends of the range.
+             {"rangeapp", {rpm("rng", "1.5")}, false},
+             // No one package provides both.
+             {"withapp", {}, true},
+             // woa provides the excluded capability as well.
+             {"withoutapp", {rpm("wob")}, false},
+         }) {
+        const auto records = pkg_audit_test::source_records({{.name = c.app}});
+        auto audit = loaded_audit(records);
+        map_to(*audit, c.app + "-0.9-1.x86_64", rpm(c.app));
+        // A package in the plan that provides the excluded capability does not keep
+        // another one from meeting "without".
+        if (c.app == "withoutapp") map_to(*audit, "woa-0.9-1.x86_64", rpm("woa"));
+        audit->_check_upgrade_require();
+        Names expected{rpm(c.app)};
+        if (c.app == "withoutapp") expected.push_back(rpm("woa"));
+        expected.insert(expected.end(), c.planned.begin(), c.planned.end());
+        EXPECT_EQ(planned(*audit), expected) << c.app;
+        ASSERT_EQ(audit->check_result.error_information.size(), c.missing ? 1u : 0u) << c.app;
+        if (!c.missing) continue;
+        const auto& entry = audit->check_result.error_information[0];
+        EXPECT_EQ(entry.conflict_type, AuditVerdictRecord::REQUIRE_MISSING);
+        EXPECT_EQ(entry.src_pkg, c.app + "-0.9-1.x86_64");
+        EXPECT_EQ(entry.conflict_details, rpm(c.app) + " require: (wa with wb)");
+    }
+}
+
+TEST_F(PkgAuditClosure, AndRequiresPlanEveryPartInRecommendsAndKeptPackages) {
+    {
+        const auto records = pkg_audit_test::source_records({{.name = "andrec"}});
+        auto audit = loaded_audit(records);
+        map_to(*audit, "andrec-0.9-1.x86_64", rpm("andrec"));
+        audit->_check_upgrade_require();
+        EXPECT_EQ(planned(*audit), (Names{rpm("andrec"), rpm("anda"), rpm("andb")}));
+    }
+    const auto records = pkg_audit_test::source_records(
+        {{.name = "keepand", .requires_ = {{"(anda and andb)", ""}}}});
+    auto audit = loaded_audit(records);
+    audit->src_reserved_pkg.add("keepand-1.0-1.x86_64");
+    audit->_check_reserved_require();
+    EXPECT_EQ(planned(*audit), (Names{rpm("anda"), rpm("andb")}));
+    EXPECT_TRUE(audit->check_result.error_information.empty());
+}
+
+TEST_F(PkgAuditClosure, VersionsAreOrderedAsRpmOrdersThem) {
+    const auto records = pkg_audit_test::source_records({{.name = "evrapp"}});
+    auto audit = loaded_audit(records);
+    map_to(*audit, "evrapp-0.9-1.x86_64", rpm("evrapp"));
+    audit->_check_upgrade_require();
+    EXPECT_EQ(planned(*audit), (Names{rpm("evrapp"), rpm("tildelib", "72.1", "3"),
+                                      rpm("zerorel", "2.36", "9"), rpm("caretlib", "1.0^git1")}));
+    // The one require nothing meets, shown as the package wrote it.
+    ASSERT_EQ(audit->check_result.error_information.size(), 1u);
+    EXPECT_EQ(audit->check_result.error_information[0].conflict_details,
+              rpm("evrapp") + " require: ghostlib >= 2:1.02.185-2.nv1~");
+}
+
+TEST_F(PkgAuditClosure, ExtraPackageWithAnUnmetRequireChargesThePackageThatPulledItIn) {
+    const auto records = pkg_audit_test::source_records({{.name = "pullapp"}});
+    auto audit = loaded_audit(records);
+    map_to(*audit, "pullapp-0.9-1.x86_64", rpm("pullapp"));
+    audit->_check_upgrade_require();
+    EXPECT_EQ(planned(*audit), (Names{rpm("pullapp"), rpm("needy")}));
+    ASSERT_EQ(audit->check_result.error_information.size(), 1u);
+    const auto& entry = audit->check_result.error_information[0];
+    EXPECT_EQ(entry.src_pkg, "pullapp-0.9-1.x86_64");
+    EXPECT_EQ(entry.dest_pkg, rpm("needy"));
+    EXPECT_EQ(entry.conflict_type, AuditVerdictRecord::REQUIRE_MISSING);
+    EXPECT_EQ(entry.level, AuditVerdictRecord::MEDIUM);
+    EXPECT_EQ(entry.conflict_details, rpm("needy") + " require: nowhere2 >= 1.0~beta");
+    EXPECT_EQ(audit->src_pre_delete_pkg.items(), (Names{"pullapp-0.9-1.x86_64"}));
 }
 
 TEST_F(PkgAuditClosure, CandidateIsAddedOnlyWithItsWholeRequireClosure) {
@@ -312,7 +415,7 @@ TEST_F(PkgAuditClosure, KeptPackagesRequires) {
     ASSERT_EQ(audit->check_result.error_information.size(), 2u);
     EXPECT_EQ(audit->check_result.error_information[0].conflict_details, ": /usr/bin/nowhere");
     EXPECT_EQ(audit->check_result.error_information[1].conflict_details,
-              "require: toonew < 2.0, provide: toonew = 5");
+              "require: toonew < 2.0, provide: toonew = 5.0-1");
     EXPECT_EQ(audit->check_result.error_information[1].dest_pkg, rpm("toonew", "5.0"));
     // The reason of the missing file: empty name, key and database.
     bool missing_reason = false;

@@ -5,6 +5,7 @@
 #include "pkg_audit_world.hpp"
 #include "testkit/testkit.hpp"
 #include "vorn/migration_audit/check/pkg_audit.hpp"
+#include "vorn/migration_audit/check/pkg_audit/rich_dependency.hpp"
 #include "vorn/migration_audit/tool/configs.hpp"
 
 namespace vorn::pkg_audit {
@@ -101,7 +102,8 @@ TEST(PkgAuditVersions, ComparisonNormalisesBothTriplesInPlace) {
         {evr({}, {"1", "0", "a"}, {}), ">", evr({}, {"1"}, {}), true},
         {evr({}, {"2"}, {"1"}), "=", evr({}, {"2"}, {}), true},
         {evr({}, {"2"}, {"1"}), "!=", evr({}, {"3"}, {"1"}), false},
-        {evr({}, {}, {}), ">=", evr({}, {}, {}), false},
+        // Without any version there is nothing to rule a match out, as in RPM.
+        {evr({}, {}, {}), ">=", evr({}, {}, {}), true},
         {evr({}, {}, {}), "  ", evr({}, {}, {}), true},
     };
     for (auto c : cases)
@@ -113,6 +115,17 @@ TEST(PkgAuditVersions, ComparisonNormalisesBothTriplesInPlace) {
     EXPECT_TRUE(PkgAudit::_compare_version(target, "=", src));
     EXPECT_EQ(target, evr({}, {"2"}, {}));
     EXPECT_EQ(src, evr({}, {"2"}, {}));
+    // The parts are normalised, but no verdict depends on an earlier comparison: the
+    // release cleared by a release-less require still counts against the next one.
+    PkgAudit audit;
+    const RequireTriple provided = audit._parse_require("libc6 = 2.36-9");
+    const RequireTriple loose = audit._parse_require("libc6 >= 2.30");
+    const RequireTriple below = audit._parse_require("libc6 < 2.36-5");
+    const RequireTriple zero = audit._parse_require("libc6 > 2.36-0");
+    EXPECT_TRUE(PkgAudit::_compare_version(*provided.version, ">=", *loose.version));
+    EXPECT_TRUE(provided.version->release.empty());
+    EXPECT_FALSE(PkgAudit::_compare_version(*provided.version, "<", *below.version));
+    EXPECT_TRUE(PkgAudit::_compare_version(*provided.version, ">", *zero.version));
     VersionMap untouched = evr({"0"}, {"2"}, {"1"});
     VersionMap other = evr({}, {}, {});
     EXPECT_TRUE(PkgAudit::_compare_version(untouched, "", other));
@@ -158,6 +171,19 @@ TEST(PkgAuditVersions, RenderingRebuildsTheTextFromSegments) {
     EXPECT_EQ(PkgAudit::_merge_name_symbol_and_version("foo", ">=", evr({}, {}, {"5"})),
               "foo >= -5");
     EXPECT_EQ(PkgAudit::_merge_name_symbol_and_version("foo", "", evr({}, {"1"}, {})), "foo  1");
+    // A triple read from text is shown as the package wrote it, an epoch 0 left out.
+    PkgAudit audit;
+    for (const auto& [text, shown] : std::vector<std::pair<std::string, std::string>>{
+             {"libicu72 >= 72.1~rc-1", "libicu72 >= 72.1~rc-1"},
+             {"dmsetup >= 2:1.02.185-2.nv1~", "dmsetup >= 2:1.02.185-2.nv1~"},
+             {"libc6 > 0:2.36-0", "libc6 > 2.36-0"},
+             {"foo = 1.0^git1", "foo = 1.0^git1"},
+         }) {
+        const RequireTriple require = audit._parse_require(text);
+        EXPECT_EQ(PkgAudit::_merge_name_symbol_and_version(require.name, require.symbol,
+                                                           *require.version),
+                  shown);
+    }
 }
 
 TEST(PkgAuditVersions, ShortNamesOfPackageFiles) {
@@ -226,26 +252,97 @@ TEST(PkgAuditIndexes, LayeredProvidesAnswerBaseFirstAndLeaveTheBaseAlone) {
     EXPECT_EQ(base.first_of("fresh", any), nullptr);
 }
 
+std::string nested(int depth, const std::string& core = "a") {
+    return std::string(depth, '(') + core + std::string(depth, ')');
+}
+
+TEST(PkgAuditRequires, RichDependenciesParseUpToADepthLimit) {
+    using Kind = RichDependency::Kind;
+    struct Case {
+        std::string text;
+        std::optional<Kind> kind;  // none: refused
+        std::size_t parts = 0;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"(perl(Foo::Bar) >= 1.0 or b)", Kind::Or, 2},
+             {"(a >= 1.0 with a < 2.0)", Kind::With, 2},
+             {"(a if b else c)", Kind::If, 3},
+             {"((a or b) and (c with d) and e)", Kind::And, 3},
+             {nested(64), Kind::Simple},
+             {"(a or b and c)", std::nullopt},
+             {"(a if b if c)", std::nullopt},
+             {"(a or )", std::nullopt},
+             {"((a or b) c)", std::nullopt},
+             {"(a or (b)", std::nullopt},
+         }) {
+        const auto dep = RichDependency::parse(c.text);
+        ASSERT_EQ(dep.has_value(), c.kind.has_value()) << c.text;
+        if (!dep) continue;
+        EXPECT_EQ(dep->kind, *c.kind) << c.text;
+        EXPECT_EQ(dep->parts.size(), c.parts) << c.text;
+    }
+    EXPECT_EQ(RichDependency::parse("(perl(Foo) >= 1.0 or b)")->parts[0].text, "perl(Foo) >= 1.0");
+    EXPECT_THROW(RichDependency::parse(nested(65)), RichDependencyTooDeep);
+    // A crafted require of many thousand brackets is refused at once, not copied level by
+    // level.
+    EXPECT_THROW(RichDependency::parse(nested(100000)), RichDependencyTooDeep);
+    EXPECT_THROW(RichDependency::parse("(a or " + nested(70, "b") + ")"), RichDependencyTooDeep);
+
+    // In the audit the refusal names the package whose require it is.
+    PkgAudit audit;
+    ProvidesIndex index;
+    try {
+        audit._check_requires_in_provides(audit._parse_require(nested(30000)), index,
+                                          "evil-1.0-1.noarch.rpm");
+        ADD_FAILURE() << "a require nested 30000 deep was judged";
+    } catch (const BaseCustomException& error) {
+        EXPECT_NE(std::string(error.what()).find("evil-1.0-1.noarch.rpm"), std::string::npos)
+            << error.what();
+    }
+}
+
 TEST(PkgAuditRequires, ProvidesIndexJudgesRichRequiresAndRecordsReasons) {
     const auto records = source_records({
         {.name = "a", .provides = {"A = 1.5"}},
         {.name = "b", .provides = {"B", "perl"}},
+        {.name = "e", .provides = {"E = 2.0", "F"}},
     });
     PkgAudit audit({.src_collect_results = &records});
-    ProvidesIndex index = audit._collect_package_provides({"a-1.0-1.x86_64", "b-1.0-1.x86_64"});
+    ProvidesIndex index =
+        audit._collect_package_provides({"a-1.0-1.x86_64", "b-1.0-1.x86_64", "e-1.0-1.x86_64"});
     audit.files.add(std::string("/usr/bin/held"));
     struct Case {
         std::string require;
         bool met;
     };
     const std::vector<Case> cases = {
-        {"/usr/bin/held", true},      {"/usr/bin/perl", true},  {"A >= 2.0", false},
-        {"(A or C)", true},           {"(A with C)", false},    {"(A and B)", true},
-        {"(A and C)", false},         {"(C if D)", true},       {"(A if B)", true},
-        {"(C if B)", false},          {"(C unless B)", true},   {"(C unless D)", false},
-        {"(A without B)", false},     {"(A without D)", true},  {"(C if B else A)", false},
-        {"(C if D else A)", true},    {"(A >= 1 or C)", true},  {"(A or (B with C))", true},
-        {"((A or B) with C)", false}, {"(A if B if C)", false},
+        {"/usr/bin/held", true},
+        {"/usr/bin/perl", true},
+        {"A >= 2.0", false},
+        {"(A or C)", true},
+        {"(A with C)", false},
+        {"(A and B)", true},
+        {"(A and C)", false},
+        {"(C if D)", true},
+        {"(A if B)", true},
+        {"(C if B)", false},
+        {"(C unless B)", true},
+        {"(C unless D)", false},
+        {"(A without B)", true},
+        {"(A without D)", true},
+        {"(C if B else A)", false},
+        {"(C if D else A)", true},
+        {"(A >= 1 or C)", true},
+        {"(A or (B with C))", true},
+        {"((A or B) with C)", false},
+        {"(A if B if C)", false},
+        // "with" and "without" want one package for the whole: A and B come from two.
+        {"(A with B)", false},
+        {"(E with F)", true},
+        {"(E >= 1 with E < 3)", true},
+        {"(E >= 1 with E < 2)", false},
+        {"(E without F)", false},
+        {"((E or A) without F)", true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(audit._check_requires_in_provides(audit._parse_require(c.require), index, "req"),

@@ -269,18 +269,27 @@ TEST(PkgHarvestProviders, PreferTheRequiringPackagesArchitecture) {
 }
 
 TEST(PkgHarvestVersions, RulesOfTheSoftwareAnalysis) {
+    // The parts, and the fields as written, which the comparison reads.
     const Json v = PkgHarvest::_parse_require("libfoo >= 1:2.3-4");
-    EXPECT_EQ(v, Json({{"epoch", {"1"}}, {"version", {"2", "3"}}, {"release", {"4"}}}));
+    EXPECT_EQ(v, Json({{"epoch", {"1"}},
+                       {"version", {"2", "3"}},
+                       {"release", {"4"}},
+                       {"written", {{"epoch", "1"}, {"version", "2.3"}, {"release", "4"}}}}));
     EXPECT_EQ(PkgHarvest::_parse_require("bare-name"), BinpkgOffers::empty_version());
     EXPECT_THAT(PkgHarvest::_split_version("0"), IsEmpty());
     const Json a = PkgHarvest::_parse_version("1.0");
     const Json b = PkgHarvest::_parse_version("1.0-1");
-    EXPECT_FALSE(PkgHarvest::_compare_version(a, "=", b));
+    // As RPM matches: a provide without release stands for every release of its version.
+    EXPECT_TRUE(PkgHarvest::_compare_version(a, "=", b));
     EXPECT_TRUE(PkgHarvest::_compare_version(a, "<", b));
     EXPECT_FALSE(PkgHarvest::_compare_version(a, "!=", b));
-    EXPECT_FALSE(PkgHarvest::_compare_version(a, "", b));
-    EXPECT_FALSE(PkgHarvest::_compare_version(BinpkgOffers::empty_version(), "=",
-                                              BinpkgOffers::empty_version()));
+    EXPECT_TRUE(PkgHarvest::_compare_version(a, "", b));
+    EXPECT_FALSE(PkgHarvest::_compare_version(b, "<", a));
+    // A release "0" and a tilde, which the parts alone lose.
+    EXPECT_TRUE(PkgHarvest::_compare_version(PkgHarvest::_parse_version("2.36-9"), ">",
+                                             PkgHarvest::_parse_require("libc6 > 2.36-0")));
+    EXPECT_TRUE(PkgHarvest::_compare_version(PkgHarvest::_parse_version("72.1-3"),
+                                             ">=", PkgHarvest::_parse_version("72.1~rc-1")));
     EXPECT_EQ(PkgHarvest::_compare_single_version("10", ">", "9"), std::make_pair(false, true));
     const RequireParts parts = PkgHarvest::split_require("a (b or c) >= 2");
     EXPECT_EQ(parts.name, "a (b or c)");

@@ -12,10 +12,9 @@ namespace sql = runtime::sql;
 
 VersionMap PkgAudit::_parse_db_result(const root_store_schema::SqliteBase& item,
                                       const std::string& primary_db_path) {
-    VersionMap result;
-    result.epoch = _split_epoch(sql::as_text(item.get("epoch")));
-    result.version = _split_version(sql::as_text(item.get("version")));
-    result.release = _split_version(sql::as_text(item.get("release")));
+    VersionMap result =
+        _package_version(sql::as_text(item.get("epoch")), sql::as_text(item.get("version")),
+                         sql::as_text(item.get("release")));
     const bool incomplete =
         result.epoch.empty() || result.version.empty() || result.release.empty();
     if (primary_db_path.empty() || !incomplete) return result;
@@ -25,10 +24,29 @@ VersionMap PkgAudit::_parse_db_result(const root_store_schema::SqliteBase& item,
     if (!package)
         throw runtime::KeyError("no package row for the key of a " + item.table().name +
                                 " row in " + primary_db_path);
-    const CoreBundles& row = *package;
-    if (result.epoch.empty()) result.epoch = _split_epoch(row.epoch());
-    if (result.version.empty()) result.version = _split_version(row.version());
-    if (result.release.empty()) result.release = _split_version(row.release());
+    const VersionMap own =
+        _package_version(package->epoch(), package->version(), package->release());
+    if (result.epoch.empty()) {
+        result.epoch = own.epoch;
+        result.written.epoch = own.written.epoch;
+    }
+    if (result.version.empty()) {
+        result.version = own.version;
+        result.written.version = own.written.version;
+    }
+    if (result.release.empty()) {
+        result.release = own.release;
+        result.written.release = own.written.release;
+    }
+    return result;
+}
+
+VersionMap PkgAudit::_package_version(const std::optional<std::string>& epoch,
+                                      const std::optional<std::string>& version,
+                                      const std::optional<std::string>& release) {
+    VersionMap result = runtime::VersionMap::from_fields(epoch, version, release);
+    // The epoch stays one part, whatever it holds.
+    result.epoch = _split_epoch(epoch);
     return result;
 }
 

@@ -18,9 +18,9 @@ void PkgAudit::_check_kzpkgs() {
         const std::string short_name = source_info_text(*record, "Name").value_or("");
         // One map for both searches: the obsoletes search may normalise it before the
         // same-name search reads it.
-        VersionMap provide_version{_split_epoch(source_info_text(*record, "Epoch")),
-                                   _split_version(source_info_text(*record, "Version")),
-                                   _split_version(source_info_text(*record, "Release"))};
+        VersionMap provide_version = _package_version(source_info_text(*record, "Epoch"),
+                                                      source_info_text(*record, "Version"),
+                                                      source_info_text(*record, "Release"));
         CandidateList candidates;
         const CandidateSearch search{name, short_name, &provide_version, &primary_db_paths,
                                      &candidates};

@@ -38,9 +38,9 @@ void PkgAudit::_check_config_require() {
             check_result.summary.result = AuditVerdictRecord::FAILED;
             continue;
         }
-        VersionMap package_version{_split_epoch(info_text(planned->pkg_info, "epoch")),
-                                   _split_version(info_text(planned->pkg_info, "version")),
-                                   _split_version(info_text(planned->pkg_info, "release"))};
+        VersionMap package_version = _package_version(info_text(planned->pkg_info, "epoch"),
+                                                      info_text(planned->pkg_info, "version"),
+                                                      info_text(planned->pkg_info, "release"));
         if (_compare_version(package_version, require.symbol, *require.version)) continue;
         // Written after the comparison, so both texts show the triples as it normalised them.
         const std::string provide_str =

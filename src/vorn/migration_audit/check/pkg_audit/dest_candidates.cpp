@@ -103,8 +103,7 @@ bool PkgAudit::_compare_obsoletes_and_packages_check_result(
                 if (!row)
                     throw runtime::KeyError("no package with key " + std::to_string(entry.pkg_key) +
                                             " in " + entry.db_path());
-                return VersionMap{_split_epoch(row->epoch()), _split_version(row->version()),
-                                  _split_version(row->release())};
+                return _package_version(row->epoch(), row->version(), row->release());
             };
             VersionMap obsoleter_version = evr_of(obsoleter);
             VersionMap same_name_version = evr_of(same_name);

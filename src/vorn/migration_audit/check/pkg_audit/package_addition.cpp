@@ -3,6 +3,7 @@
 // when it resolves, and the recommends of each committed package are followed after it.
 #include "vorn/migration_audit/check/pkg_audit.hpp"
 #include "vorn/migration_audit/check/pkg_audit/require_reasons.hpp"
+#include "vorn/migration_audit/check/pkg_audit/rich_dependency.hpp"
 #include "vorn/migration_audit/tool/logs.hpp"
 
 namespace vorn::pkg_audit {
@@ -88,14 +89,28 @@ bool PkgAudit::_check_package_requires(const PackageRequiresCheck& named) {
         const FileMatch found =
             _search_extra_install_pkg_for_require(require, pkg_data.src_pkg_name);
         if (held_without_package(found)) continue;
-        _add_extract_install_package_reason(pkg_data.src_pkg_name, lookup_reason(found, require));
-        if (found.pkg_name.empty()) return false;
-        if (named.recommends_pkg_info->contains(found.pkg_name)) continue;
-        const DestPackageRecord& pulled = named.recommends_pkg_info->insert_or_assign(
-            found.pkg_name,
-            _collect_package_data_from_database(found.pkg_name, found.pkg_key, found.db_path));
-        named.waiting_analyse_recommends->push_back(found.pkg_name);
-        _update_provides(*named.recommend_all_provides, pulled);
+        if (found.pkg_name.empty()) {
+            _add_extract_install_package_reason(pkg_data.src_pkg_name,
+                                                lookup_reason(found, require));
+            return false;
+        }
+        bool added = false;
+        for (const FileMatch& package : found.packages()) {
+            _add_extract_install_package_reason(pkg_data.src_pkg_name,
+                                                lookup_reason(package, require));
+            if (named.recommends_pkg_info->contains(package.pkg_name) ||
+                dest_package_info.contains(package.pkg_name))
+                continue;
+            added = true;
+            const DestPackageRecord& pulled = named.recommends_pkg_info->insert_or_assign(
+                package.pkg_name, _collect_package_data_from_database(
+                                      package.pkg_name, package.pkg_key, package.db_path));
+            named.waiting_analyse_recommends->push_back(package.pkg_name);
+            _update_provides(*named.recommend_all_provides, pulled);
+        }
+        // A rich require whose packages are all in already and that the provides still do
+        // not meet cannot be met by this closure.
+        if (!added && RichDependency::is_rich(require.name)) return false;
     }
     return true;
 }
@@ -115,11 +130,13 @@ void PkgAudit::_check_recommends(const DestPackageRecord& pkg_data,
             LOG.debug("can not find recommend for " + pkg_data.src_pkg_name);
             continue;
         }
-        std::vector<Json> added =
-            _check_requires_and_add_packages(found.pkg_key, found.db_path, pkg_data.src_pkg_name,
-                                             {recommend, std::string("recommends")});
-        recommend_error.insert(recommend_error.end(), std::make_move_iterator(added.begin()),
-                               std::make_move_iterator(added.end()));
+        for (const FileMatch& package : found.packages()) {
+            std::vector<Json> added = _check_requires_and_add_packages(
+                package.pkg_key, package.db_path, pkg_data.src_pkg_name,
+                {recommend, std::string("recommends")});
+            recommend_error.insert(recommend_error.end(), std::make_move_iterator(added.begin()),
+                                   std::make_move_iterator(added.end()));
+        }
     }
 }
 

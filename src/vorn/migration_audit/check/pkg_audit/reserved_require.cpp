@@ -27,12 +27,20 @@ void PkgAudit::_check_reserved_require() {
             const FileMatch found =
                 _search_require_in_dest_database_provide(require, pkg_name, provider);
             if (held_without_package(found)) continue;
-            _add_extract_install_package_reason(
-                pkg_name, {found.pkg_name, require, provider, lookup_key(found), found.db_path});
-            if (found.pkg_name.empty()) continue;
-            if (!dest_package_info.contains(found.pkg_name))
-                check_result.add_dest_extra_install_pkg(found.pkg_name);
-            _collect_dest_package_info(found.pkg_name, found.pkg_key, found.db_path);
+            if (found.pkg_name.empty()) {
+                _add_extract_install_package_reason(pkg_name, {found.pkg_name, require, provider,
+                                                               lookup_key(found), found.db_path});
+                continue;
+            }
+            // Every package a rich require needs ("(A and B)") joins the plan.
+            for (const FileMatch& package : found.packages()) {
+                _add_extract_install_package_reason(
+                    pkg_name,
+                    {package.pkg_name, require, provider, lookup_key(package), package.db_path});
+                if (!dest_package_info.contains(package.pkg_name))
+                    check_result.add_dest_extra_install_pkg(package.pkg_name);
+                _collect_dest_package_info(package.pkg_name, package.pkg_key, package.db_path);
+            }
         }
         _check_reserved_summary(pkg_name, *record);
     }

@@ -1,8 +1,6 @@
 #include "vorn/migration_audit/check/pkg_audit/rich_dependency.hpp"
 
-#include <map>
-
-#include "vorn/runtime/text.hpp"
+#include <array>
 
 namespace vorn::pkg_audit {
 
@@ -10,29 +8,142 @@ namespace {
 
 using Kind = RichDependency::Kind;
 
-const std::map<std::string, Kind>& operator_words() {
-    static const std::map<std::string, Kind> words = {
-        {"and", Kind::And},         {"or", Kind::Or}, {"with", Kind::With},
-        {"without", Kind::Without}, {"if", Kind::If}, {"unless", Kind::Unless},
-    };
-    return words;
+struct OperatorWord {
+    std::string_view word;
+    Kind kind;
+};
+constexpr std::array<OperatorWord, 6> kOperatorWords = {{{"and", Kind::And},
+                                                         {"or", Kind::Or},
+                                                         {"with", Kind::With},
+                                                         {"without", Kind::Without},
+                                                         {"if", Kind::If},
+                                                         {"unless", Kind::Unless}}};
+constexpr std::string_view kElse = "else";
+
+bool is_operator_word(std::string_view word) {
+    if (word == kElse) return true;
+    for (const auto& entry : kOperatorWords)
+        if (entry.word == word) return true;
+    return false;
 }
 
-std::optional<RichDependency> operand(const std::string& text) {
-    const std::string stripped = runtime::strip(text);
-    if (stripped.empty()) return std::nullopt;
-    if (stripped.front() == '(') {
-        if (!RichDependency::is_rich(stripped)) return std::nullopt;
-        return RichDependency::parse(stripped);
-    }
-    RichDependency simple;
-    simple.text = stripped;
-    return simple;
+bool is_blank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
+
+// Recursive descent over the text, each character read once; the recursion goes one level
+// per bracket and stops at the depth limit.
+class Parser {
+  public:
+    explicit Parser(std::string_view text) : text_(text) {}
+
+    std::optional<RichDependency> whole() {
+        if (text_.empty() || text_.front() != '(') return std::nullopt;
+        auto dep = group(1);
+        if (!dep || pos_ != text_.size()) return std::nullopt;
+        return dep;
+    }
+
+  private:
+    bool at_end() const { return pos_ >= text_.size(); }
+    void skip_blanks() {
+        while (!at_end() && is_blank(text_[pos_])) ++pos_;
+    }
+
+    // A run of non-blank characters whose own brackets pair ("perl(Foo)"); it ends before
+    // a ")" that closes a bracket outside it.
+    std::string_view word() {
+        const std::size_t start = pos_;
+        int open = 0;
+        while (!at_end()) {
+            const char c = text_[pos_];
+            if (is_blank(c)) break;
+            if (c == '(') ++open;
+            if (c == ')') {
+                if (open == 0) break;
+                --open;
+            }
+            ++pos_;
+        }
+        return text_.substr(start, pos_ - start);
+    }
+
+    // At a "(": the group up to its ")".
+    std::optional<RichDependency> group(int depth) {
+        if (depth > RichDependency::kMaxDepth)
+            throw RichDependencyTooDeep("rich dependency nested deeper than " +
+                                        std::to_string(RichDependency::kMaxDepth) + " levels");
+        ++pos_;
+        std::vector<RichDependency> operands;
+        std::vector<std::string_view> words;
+        while (true) {
+            skip_blanks();
+            auto part = operand(depth);
+            if (!part) return std::nullopt;
+            operands.push_back(std::move(*part));
+            skip_blanks();
+            if (at_end()) return std::nullopt;
+            if (text_[pos_] == ')') {
+                ++pos_;
+                break;
+            }
+            const std::string_view next = word();
+            if (!is_operator_word(next)) return std::nullopt;
+            words.push_back(next);
+        }
+        if (words.empty()) return std::move(operands.front());
+        return combine(std::move(operands), words);
+    }
+
+    std::optional<RichDependency> operand(int depth) {
+        if (at_end()) return std::nullopt;
+        if (text_[pos_] == '(') return group(depth + 1);
+        // A simple require: its words up to an operator word or the closing bracket.
+        RichDependency simple;
+        while (true) {
+            skip_blanks();
+            if (at_end() || text_[pos_] == ')') break;
+            const std::size_t mark = pos_;
+            const std::string_view next = word();
+            if (next.empty()) return std::nullopt;
+            if (is_operator_word(next)) {
+                pos_ = mark;
+                break;
+            }
+            if (!simple.text.empty()) simple.text += ' ';
+            simple.text += next;
+        }
+        if (simple.text.empty()) return std::nullopt;
+        return simple;
+    }
+
+    static std::optional<RichDependency> combine(std::vector<RichDependency> operands,
+                                                 const std::vector<std::string_view>& words) {
+        const std::string_view first = words.front();
+        if (first == kElse) return std::nullopt;
+        RichDependency result;
+        for (const auto& entry : kOperatorWords)
+            if (entry.word == first) result.kind = entry.kind;
+        if (result.kind == Kind::If || result.kind == Kind::Unless) {
+            // A if B [else C]: at most one condition and one alternative.
+            if (words.size() > 2 || (words.size() == 2 && words[1] != kElse)) return std::nullopt;
+        } else if (result.kind == Kind::Without) {
+            if (words.size() != 1) return std::nullopt;
+        } else {
+            for (const auto& w : words)
+                if (w != first) return std::nullopt;
+        }
+        result.parts = std::move(operands);
+        return result;
+    }
+
+    std::string_view text_;
+    std::size_t pos_ = 0;
+};
 
 }  // namespace
 
-bool RichDependency::is_rich(const std::string& text) {
+bool RichDependency::is_rich(std::string_view text) {
     if (text.size() < 2 || text.front() != '(' || text.back() != ')') return false;
     int depth = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -45,61 +156,19 @@ bool RichDependency::is_rich(const std::string& text) {
     return depth == 0;
 }
 
-std::optional<RichDependency> RichDependency::parse(const std::string& text) {
+std::optional<RichDependency> RichDependency::parse(std::string_view text) {
     if (!is_rich(text)) return std::nullopt;
-    const std::string body = text.substr(1, text.size() - 2);
-    // Cut the body into operands and operator words at bracket depth 0.
-    std::vector<std::string> operands{""};
-    std::vector<std::string> words;
-    int depth = 0;
-    std::string word;
-    auto flush_word = [&] {
-        if (word.empty()) return;
-        if (depth == 0 && (operator_words().count(word) || word == "else")) {
-            words.push_back(word);
-            operands.emplace_back();
-        } else {
-            operands.back() += (operands.back().empty() ? "" : " ") + word;
-        }
-        word.clear();
-    };
-    for (char c : body) {
-        if (c == '(') ++depth;
-        if (c == ')') --depth;
-        if (depth == 0 && (c == ' ' || c == '\t' || c == '\n')) {
-            flush_word();
-            continue;
-        }
-        if (depth > 0 && !word.empty() && (c == ' ' || c == '\t' || c == '\n')) {
-            word += c;
-            continue;
-        }
-        word += c;
-    }
-    flush_word();
-    if (words.empty()) return operand(body);
+    return Parser(text).whole();
+}
 
-    std::vector<RichDependency> parsed;
-    for (const auto& text_of_operand : operands) {
-        auto part = operand(text_of_operand);
-        if (!part) return std::nullopt;
-        parsed.push_back(std::move(*part));
+std::optional<RichDependency> parse_rich_require(std::string_view text,
+                                                 const std::string& pkg_name) {
+    try {
+        return RichDependency::parse(text);
+    } catch (const RichDependencyTooDeep& error) {
+        throw RichDependencyTooDeep("a require of " + pkg_name + " is refused: " + error.what(),
+                                    std::current_exception());
     }
-    RichDependency result;
-    const std::string& first = words.front();
-    if (first == "else") return std::nullopt;
-    result.kind = operator_words().at(first);
-    if (result.kind == Kind::If || result.kind == Kind::Unless) {
-        // A if B [else C]: at most one condition and one alternative.
-        if (words.size() > 2 || (words.size() == 2 && words[1] != "else")) return std::nullopt;
-    } else if (result.kind == Kind::Without) {
-        if (words.size() != 1) return std::nullopt;
-    } else {
-        for (const auto& w : words)
-            if (w != first) return std::nullopt;
-    }
-    result.parts = std::move(parsed);
-    return result;
 }
 
 }  // namespace vorn::pkg_audit

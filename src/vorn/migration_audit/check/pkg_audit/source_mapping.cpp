@@ -91,9 +91,9 @@ void PkgAudit::_check_upgrade_package(const PkgHarvestRecord& src_pkg_data,
         dest_data.find_file_by_suffix("primary.sqlite");
     // One map for both searches: the obsoletes search may normalise it before the
     // same-name search reads it.
-    VersionMap provide_version{_split_epoch(source_info_text(src_pkg_data, "Epoch")),
-                               _split_version(source_info_text(src_pkg_data, "Version")),
-                               _split_version(source_info_text(src_pkg_data, "Release"))};
+    VersionMap provide_version = _package_version(source_info_text(src_pkg_data, "Epoch"),
+                                                  source_info_text(src_pkg_data, "Version"),
+                                                  source_info_text(src_pkg_data, "Release"));
     CandidateList obsoletes_check_result;
     _check_obsoletes(
         {name, short_name, &provide_version, &primary_db_paths, &obsoletes_check_result});

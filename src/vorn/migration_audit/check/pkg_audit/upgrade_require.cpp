@@ -67,16 +67,23 @@ std::vector<Json> PkgAudit::_check_dest_requires(
         if (_check_requires_in_provides(require, provides, pkg_name)) continue;
         const FileMatch extra = _search_extra_install_pkg_for_require(require, pkg_name);
         if (held_without_package(extra)) continue;
-        _add_extract_install_package_reason(pkg_name, lookup_reason(extra, require));
-        if (!extra.pkg_name.empty()) {
-            if (dest_package_info.contains(extra.pkg_name)) continue;
-            waiting_analyse_required.push_back(extra.pkg_name);
-            check_result.add_dest_extra_install_pkg(extra.pkg_name);
-            _collect_dest_package_info(extra.pkg_name, extra.pkg_key, extra.db_path);
-            // One package may meet only a part of a rich require ("and"): the requiring
-            // package comes back next pass, when the rest is looked up.
-            if (RichDependency::is_rich(require.name) &&
-                !listed(waiting_analyse_required, pkg_name))
+        bool added = false;
+        for (const FileMatch& package : extra.packages()) {
+            _add_extract_install_package_reason(pkg_name, lookup_reason(package, require));
+            if (dest_package_info.contains(package.pkg_name)) continue;
+            added = true;
+            waiting_analyse_required.push_back(package.pkg_name);
+            check_result.add_dest_extra_install_pkg(package.pkg_name);
+            _collect_dest_package_info(package.pkg_name, package.pkg_key, package.db_path);
+        }
+        if (extra.pkg_name.empty())
+            _add_extract_install_package_reason(pkg_name, lookup_reason(extra, require));
+        const bool rich = RichDependency::is_rich(require.name);
+        // A simple require found in a package is met by it. A rich one is judged again
+        // next pass with what came in; one that the plan's provides still do not meet
+        // although its packages are planned is unmet, never dropped.
+        if (!extra.pkg_name.empty() && (!rich || added)) {
+            if (rich && !listed(waiting_analyse_required, pkg_name))
                 waiting_analyse_required.push_back(pkg_name);
             continue;
         }
@@ -97,7 +104,7 @@ std::string PkgAudit::_check_require_error(const std::vector<Json>& require_erro
         text += " " + pkg_name + ": " + require + ",";
         if (!add_error_info) continue;
         const std::string details = pkg_name + " require: " + require;
-        for (const auto& src_pkg : _search_src_pkg_name_by_dest_package_name(pkg_name)) {
+        for (const auto& src_pkg : _src_packages_behind(pkg_name)) {
             check_result.add_error_information(
                 {.src_pkg_name = src_pkg,
                  .dest_pkg_name = pkg_name,
@@ -108,6 +115,17 @@ std::string PkgAudit::_check_require_error(const std::vector<Json>& require_erro
         }
     }
     return text;
+}
+
+std::vector<std::string> PkgAudit::_src_packages_behind(const std::string& pkg_name) const {
+    std::vector<std::string> sources = _search_src_pkg_name_by_dest_package_name(pkg_name);
+    if (!sources.empty()) return sources;
+    for (const auto& puller : _collect_require_packages(pkg_name)) {
+        if (src_collect_results().find(puller)) return {puller};
+        sources = _search_src_pkg_name_by_dest_package_name(puller);
+        if (!sources.empty()) return sources;
+    }
+    return {};
 }
 
 }  // namespace vorn::pkg_audit

@@ -1,5 +1,5 @@
 // Version triples: parsing through the shared RPM version rules, the audit's own
-// normalisation before every comparison, and rendering back into text.
+// normalisation of the parts before every comparison, and rendering back into text.
 #include "vorn/migration_audit/check/pkg_audit.hpp"
 #include "vorn/migration_audit/check/pkg_audit/rich_dependency.hpp"
 #include "vorn/runtime/errors.hpp"
@@ -19,7 +19,9 @@ bool PkgAudit::_compare_version(VersionMap& target_version, const std::string& s
     const std::string op = runtime::strip(symbol);
     if (op.empty()) return true;
     // An epoch of 0 is no epoch, and a release only counts when both sides carry one. The
-    // triples are shared, so every holder sees the normalised form afterwards.
+    // triples are shared, so every holder sees the normalised parts afterwards; the verdict
+    // itself comes from the fields as written, which no comparison changes, so that it
+    // never depends on what an earlier comparison did to a shared triple.
     const VersionParts zero_epoch{"0"};
     if (target_version.epoch == zero_epoch) target_version.epoch = {};
     if (src_version.epoch == zero_epoch) src_version.epoch = {};
@@ -33,6 +35,9 @@ bool PkgAudit::_compare_version(VersionMap& target_version, const std::string& s
 std::string PkgAudit::_merge_name_symbol_and_version(const std::string& name,
                                                      const std::string& symbol,
                                                      const VersionMap& provide_version) {
+    // What the package wrote, where it is known; the parts rebuilt into text otherwise.
+    if (const auto written = provide_version.written_evr())
+        return written->empty() ? name : name + " " + symbol + " " + *written;
     std::string suffix;
     if (!provide_version.epoch.empty()) suffix += runtime::join(provide_version.epoch, ".") + ":";
     if (!provide_version.version.empty()) suffix += runtime::join(provide_version.version, ".");

@@ -167,7 +167,7 @@ Json PkgHarvest::_get_software_provide_require_version(const std::string& softwa
 Json PkgHarvest::_get_software_version(const std::string& software_name) {
     return runtime::parse_rpm_info_version(
                Command::run_single_cmd({"rpm", "-qi", "--", software_name}))
-        .to_json();
+        .to_json_with_written();
 }
 
 }  // namespace vorn::pkg_harvest

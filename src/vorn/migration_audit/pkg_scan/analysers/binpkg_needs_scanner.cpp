@@ -117,8 +117,8 @@ std::string BinpkgNeedsScanner::get_software_from_knowledge_base(const ParsedReq
     if (!found) return "";
     if (candidates.size() == 1) return candidates.front().software_name;
     for (const auto& candidate : candidates) {
-        VersionMap offered{split_version(candidate.epoch), split_version(candidate.version),
-                           split_version(candidate.release)};
+        const VersionMap offered =
+            VersionMap::from_fields(candidate.epoch, candidate.version, candidate.release);
         if (compare_version(offered, require.symbol, require.version))
             return candidate.software_name;
     }
