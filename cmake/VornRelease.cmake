@@ -37,6 +37,9 @@ endfunction()
 function(vorn_static_executable name)
   cmake_parse_arguments(S "" "" "SOURCES;MODULES" ${ARGN})
   vorn_module_closure(modules ${S_MODULES})
+  # Modules start up in link order: by name, the order in which the development build
+  # loads its agent modules, so agents register in the same order in both builds.
+  list(SORT modules)
   set(objects)
   foreach(module IN LISTS modules)
     list(APPEND objects $<TARGET_OBJECTS:${module}_objects>)
