@@ -51,10 +51,15 @@ int main(int argc, char** argv) {
     const double development_ms = seconds_per_help(VORN_DEVELOPMENT, runs) * 1000;
     fs::remove(stripped);
 
+    // The build tree keeps debug data in both; the package holds the stripped executable.
+    const double release_mib = static_cast<double>(fs::file_size(VORN_RELEASE)) / (1 << 20);
     std::printf(
-        "packaged vorn: %.1f MiB\ndevelopment launcher and libraries: %.1f MiB\n"
-        "ratio size packaged/development: %.2f\n",
-        packaged_mib, development_mib, packaged_mib / development_mib);
+        "packaged vorn: %.1f MiB\nrelease vorn with debug data: %.1f MiB\n"
+        "development launcher and libraries with debug data: %.1f MiB\n"
+        "ratio size packaged/development: %.2f\n"
+        "ratio size release/development, both with debug data: %.2f\n",
+        packaged_mib, release_mib, development_mib, packaged_mib / development_mib,
+        release_mib / development_mib);
     std::printf(
         "vorn --help, %d runs: packaged %.2f ms, development %.2f ms\n"
         "ratio start-up packaged/development: %.2f\n",
