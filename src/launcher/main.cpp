@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 
+#include "launcher/empty_values.hpp"
 #include "launcher/subcommand.hpp"
 #include "vorn/logger/logger.hpp"
 #include "vorn/migration_audit/tool/exception.hpp"
@@ -40,6 +41,7 @@ int main(int argc, char** argv) {
     app.add_flag("-v,--verbose", verbose, "Show informational log lines on the terminal");
     int exit_status = 0;
     for (auto& [name, factory] : launcher::registry()) factory(app, exit_status);
+    launcher::refuse_empty_values(app);
 
     auto console = std::make_shared<launcher::ConsoleHandler>();
     app.parse_complete_callback([&] {

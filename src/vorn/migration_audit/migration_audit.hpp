@@ -60,8 +60,18 @@ class MigrationAudit {
     // an offline archive ("" on the live path).
     std::string collect_archive_path;
     std::string unpack_dir;
-    // The checks that ran, in order, by collection kind.
+    // The checks that ran, in order, by collection kind, and those of them whose result
+    // record says they failed.
     std::vector<std::string> checks_run;
+    std::vector<std::string> failed_checks;
+
+    // The outside programs this run will start, from its options: the collection or the
+    // unpacking of the archive, and the metadata fetch when repository sources are given.
+    std::vector<std::string> programs_needed() const;
+
+    // Whether a check that reads the knowledge base ran while it held no database for the
+    // source distribution (the hardware check does not read it).
+    bool checks_missed_knowledge_base() const;
 
     // The audit output and debug directories.
     static std::string output_dir();

@@ -109,8 +109,16 @@ bool signal_pending() noexcept {
     return any_pending != 0;
 }
 
+int signal_wake_fd() noexcept {
+    return wake_pipe[0];
+}
+
 void dispatch_pending_signals() {
-    if (dispatching || !any_pending) return;
+    if (dispatching) return;
+    // Emptied on every call, so that a wait polling signal_wake_fd() does not spin on a
+    // byte whose signal an earlier dispatch already handled.
+    drain_wake_pipe();
+    if (!any_pending) return;
     dispatching = true;
     struct Reset {
         ~Reset() { dispatching = false; }

@@ -25,6 +25,9 @@ void install_deferred_handler(int signum, SignalCallback callback);
 void restore_default_handler(int signum);
 
 bool signal_pending() noexcept;
+// A descriptor that turns readable when a signal is recorded, for waits that poll
+// descriptors of their own (then dispatch_pending_signals()); -1 before the first handler.
+int signal_wake_fd() noexcept;
 // Runs the callbacks of the signals recorded since the last dispatch, lowest number first.
 void dispatch_pending_signals();
 

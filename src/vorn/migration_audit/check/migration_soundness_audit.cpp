@@ -3,10 +3,12 @@
 #include <filesystem>
 
 #include "vorn/migration_audit/component/command.hpp"
+#include "vorn/migration_audit/component/command/run_failure.hpp"
 #include "vorn/migration_audit/tool/configs.hpp"
 #include "vorn/migration_audit/tool/exception.hpp"
 #include "vorn/migration_audit/tool/logs.hpp"
 #include "vorn/migration_audit/tool/utils.hpp"
+#include "vorn/migration_audit/tool/utils/json_errors.hpp"
 #include "vorn/runtime/errors.hpp"
 #include "vorn/runtime/text.hpp"
 #include "vorn/runtime/uuid.hpp"
@@ -39,7 +41,17 @@ void MigrationSoundnessAudit::run() {
 }
 
 void MigrationSoundnessAudit::_init_parameter() {
-    _init_ori_and_check_result();
+    // The check result may come from another machine or an older run: a value of another
+    // type or a missing key is reported against the file.
+    try {
+        _init_ori_and_check_result();
+    } catch (const nlohmann::json::exception& e) {
+        utils::raise_json_error(check_result_path, e);
+    } catch (const runtime::KeyError& e) {
+        utils::raise_json_error(check_result_path, e);
+    } catch (const runtime::TypeError& e) {
+        utils::raise_json_error(check_result_path, e);
+    }
     _init_upgrade_result();
 }
 
@@ -94,8 +106,15 @@ void MigrationSoundnessAudit::_init_ori_and_check_result() {
 }
 
 void MigrationSoundnessAudit::_init_upgrade_result() {
-    const std::string output = command::Command::run_single_cmd({"rpm", "-qa"});
-    for (const auto& word : runtime::split(output)) {
+    const auto query = command::Command::run_single_cmd_status({"rpm", "-qa"});
+    // Without the installed packages every planned upgrade would read as missing and every
+    // deletion as done: no comparison is better than that one.
+    if (query.returncode != 0) {
+        throw BaseCustomException(
+            "the installed packages cannot be listed: rpm -qa " + command::failure_text(query) +
+            " (the rpm database may be damaged; rpm's message is in the log)");
+    }
+    for (const auto& word : runtime::split(query.out)) {
         const std::string name = utils::remove_rpm_after_package_name(runtime::strip(word));
         if (name.empty()) continue;
         system_upgrade_package_map[short_name(name)] = name;

@@ -5,7 +5,9 @@
 #include <system_error>
 
 #include "vorn/migration_audit/component/command.hpp"
+#include "vorn/migration_audit/datastruct/linkname_record.hpp"
 #include "vorn/migration_audit/tool/configs.hpp"
+#include "vorn/migration_audit/tool/exception.hpp"
 #include "vorn/migration_audit/tool/logs.hpp"
 #include "vorn/migration_audit/tool/utils.hpp"
 #include "vorn/runtime/progress_bar.hpp"
@@ -73,7 +75,8 @@ void CompactCollect::collect() {
 }
 
 void CompactCollect::_check_validate_and_get_files() {
-    for (const std::string& item : list_items(softwares)) {
+    const std::vector<std::string> items = list_items(softwares);
+    for (const std::string& item : items) {
         const std::string name = utils::remove_rpm_after_package_name(item);
         if (const std::optional<std::string> package = installed_package(name)) {
             PkgHarvestRecord& record =
@@ -99,6 +102,12 @@ void CompactCollect::_check_validate_and_get_files() {
         }
         LOG.error(item + " is invalid");
     }
+    // An archive of nothing would pass for the compatibility data of what was asked for.
+    if (!items.empty() && pkg_harvest_result.empty()) {
+        throw BaseCustomException(
+            "none of " + runtime::join(items, ", ") +
+            " is an installed package, a file or a directory: nothing to collect");
+    }
 }
 
 std::vector<std::string> CompactCollect::_get_elf_symbol(const std::string& elf_file) {
@@ -108,7 +117,7 @@ std::vector<std::string> CompactCollect::_get_elf_symbol(const std::string& elf_
         const std::vector<std::string> fields = runtime::split(line);
         for (const std::string& field : fields) {
             if (field == "U") {
-                symbols.push_back(fields.back());
+                symbols.push_back(linkname_record::bare_symbol_name(fields.back()));
                 break;
             }
         }

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "vorn/migration_audit/component/command.hpp"
+#include "vorn/migration_audit/component/command/run_failure.hpp"
 #include "vorn/migration_audit/tool/configs.hpp"
 #include "vorn/migration_audit/tool/exception.hpp"
 #include "vorn/migration_audit/tool/logs.hpp"
@@ -62,19 +63,34 @@ void HarvestRoot::_save_collect_result(const runtime::Json& collect_result,
     const std::string task = task_name();
     const std::string collect_path = collect_dir();
     const std::string task_dir = runtime::path_join(collect_path, task);
-    if (!fs::exists(task_dir)) {
-        fs::create_directories(task_dir);
-        set_mode(task_dir, configs::DIR_MODE);
-        set_mode(collect_path, configs::DIR_MODE);
-    }
-    utils::save_data_to_json_file(runtime::path_join(task_dir, "base_info.json"),
-                                  collect_type_.to_json());
-    utils::save_data_to_json_file(runtime::path_join(task_dir, file_name), collect_result);
-    // tar works from the collect directory itself (-C), so every member name begins with
-    // the task name while the process keeps its own working directory.
     const std::string archive = archive_path();
-    Command::run_single_cmd({"tar", "-C", collect_path, "-czf", archive, task});
-    set_mode(archive, configs::FILE_MODE);
+    const bool new_task_dir = !fs::exists(task_dir);
+    try {
+        if (new_task_dir) {
+            fs::create_directories(task_dir);
+            set_mode(task_dir, configs::DIR_MODE);
+            set_mode(collect_path, configs::DIR_MODE);
+        }
+        utils::save_data_to_json_file(runtime::path_join(task_dir, "base_info.json"),
+                                      collect_type_.to_json());
+        utils::save_data_to_json_file(runtime::path_join(task_dir, file_name), collect_result);
+        // tar works from the collect directory itself (-C), so every member name begins
+        // with the task name while the process keeps its own working directory.
+        const auto packed =
+            Command::run_single_cmd_status({"tar", "-C", collect_path, "-czf", archive, task});
+        if (packed.returncode != 0) {
+            throw BaseCustomException("can not pack the collection into " + archive + ": tar " +
+                                      command::failure_text(packed) +
+                                      " (its message is in the log)");
+        }
+        set_mode(archive, configs::FILE_MODE);
+    } catch (...) {
+        // A half-written archive or task directory would pass for a collection.
+        std::error_code ignored;
+        fs::remove(archive, ignored);
+        if (new_task_dir) fs::remove_all(task_dir, ignored);
+        throw;
+    }
     LOG.info("Collect Success! The Archive file results are saved: " + archive);
 }
 

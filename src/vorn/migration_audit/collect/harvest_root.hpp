@@ -40,9 +40,9 @@ class HarvestRoot {
     explicit HarvestRoot(std::optional<std::string> collect_type);
 
     // Writes base_info.json and file_name (the result) into the task directory and packs
-    // it into collect-<uuid>.tar.gz beside it. Failures of the file operations reach the
-    // caller; a failing tar is logged by the command runner, and a missing archive then
-    // fails the mode change.
+    // it into collect-<uuid>.tar.gz beside it. Any failure (a full disk, tar failing:
+    // BaseCustomException) reaches the caller after the archive and a task directory made
+    // by this call are removed.
     void _save_collect_result(const runtime::Json& collect_result, const std::string& file_name);
 
   private:

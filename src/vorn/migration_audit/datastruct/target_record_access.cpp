@@ -5,12 +5,12 @@
 #include <filesystem>
 #include <memory>
 
-#include "vorn/migration_audit/datastruct/target_record_access/address_mask.hpp"
 #include "vorn/migration_audit/datastruct/target_record_access/tree_search.hpp"
 #include "vorn/migration_audit/tool/configs.hpp"
 #include "vorn/migration_audit/tool/exception.hpp"
 #include "vorn/migration_audit/tool/logs.hpp"
 #include "vorn/migration_audit/tool/utils.hpp"
+#include "vorn/runtime/address_mask.hpp"
 #include "vorn/runtime/errors.hpp"
 #include "vorn/runtime/makedirs.hpp"
 #include "vorn/runtime/text.hpp"
@@ -19,6 +19,7 @@
 namespace vorn::target_record_access {
 
 using logs::LOG;
+using runtime::mask_address;
 
 namespace {
 
@@ -82,7 +83,9 @@ void DestDatabaseOperate::add_source(const std::string& repo_sources_text,
         if (!maps.empty())
             dest_data = address_map_from(utils::load_json_file(maps.front()), maps.front());
     } else {
-        throw BaseCustomException("repo source " + mask_address(sources) + " error");
+        throw BaseCustomException("repository source \"" + mask_address(sources) +
+                                  "\" is neither an address (http://, https:// or file:///) nor "
+                                  "an existing folder of downloaded metadata");
     }
     _map_path_to_url();
 }

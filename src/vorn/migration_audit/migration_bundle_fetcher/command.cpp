@@ -25,7 +25,16 @@ std::pair<int, std::string> Command::run_single_cmd(const std::vector<std::strin
     }
     std::optional<std::chrono::steady_clock::time_point> deadline;
     if (timeout) deadline = std::chrono::steady_clock::now() + std::chrono::seconds(*timeout);
-    const detail::WaitResult result = detail::wait_child(child, deadline);
+    detail::WaitResult result;
+    try {
+        result = detail::wait_child(child, deadline);
+    } catch (...) {
+        // The run ends (a signal, a failed wait): the program must not go on without it.
+        ::killpg(child.pid, SIGKILL);
+        ::kill(child.pid, SIGKILL);
+        detail::abandon(child.pid);
+        throw;
+    }
     if (result.timed_out) {
         ::kill(child.pid, SIGKILL);
         ::killpg(child.pid, SIGKILL);

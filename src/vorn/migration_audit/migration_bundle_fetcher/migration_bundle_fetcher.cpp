@@ -1,10 +1,12 @@
 #include "vorn/migration_audit/migration_bundle_fetcher/migration_bundle_fetcher.hpp"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -16,7 +18,9 @@
 #include "vorn/migration_audit/migration_bundle_fetcher/utils.hpp"
 #include "vorn/migration_audit/tool/configs.hpp"
 #include "vorn/migration_audit/tool/logs.hpp"
+#include "vorn/runtime/deferred_signals.hpp"
 #include "vorn/runtime/errors.hpp"
+#include "vorn/runtime/system_exit.hpp"
 #include "vorn/runtime/text.hpp"
 
 namespace vorn::migration_bundle_fetcher {
@@ -71,6 +75,72 @@ std::map<std::string, FileState> package_files(const std::string& download_dir) 
     return files;
 }
 
+// Whether path names an entry somewhere below folder, links resolved on both sides.
+bool lies_inside(const std::string& path, const std::string& folder) {
+    std::error_code error;
+    const fs::path resolved = fs::weakly_canonical(fs::absolute(path), error);
+    const fs::path root = fs::weakly_canonical(fs::absolute(folder), error);
+    const auto root_end =
+        std::mismatch(root.begin(), root.end(), resolved.begin(), resolved.end()).first;
+    return root_end == root.end() && resolved != root;
+}
+
+// While the object lives, SIGINT and SIGTERM end the run at the next wait for a program by
+// unwinding (runtime::SystemExit with 128 + the signal number), so that the code on the way
+// out can put the repositories back; during that restore they are only noted.
+class InterruptionEndsTheRun {
+  public:
+    InterruptionEndsTheRun() {
+        for (const int signum : kSignals) {
+            runtime::install_deferred_handler(signum, [this](int number, void*) {
+                hold();
+                throw runtime::SystemExit(128 + number);
+            });
+        }
+    }
+    ~InterruptionEndsTheRun() {
+        for (const int signum : kSignals) runtime::restore_default_handler(signum);
+    }
+    InterruptionEndsTheRun(const InterruptionEndsTheRun&) = delete;
+    InterruptionEndsTheRun& operator=(const InterruptionEndsTheRun&) = delete;
+
+    // From now on a signal does not cut the restore short: it is kept for end_hold().
+    void hold() {
+        for (const int signum : kSignals) {
+            runtime::install_deferred_handler(signum,
+                                              [this](int number, void*) { held_ = number; });
+        }
+    }
+    // Ends the run now if a signal came while held.
+    void end_hold() {
+        runtime::dispatch_pending_signals();
+        if (held_) throw runtime::SystemExit(128 + held_);
+    }
+
+  private:
+    static constexpr int kSignals[] = {SIGINT, SIGTERM};
+    int held_ = 0;
+};
+
+// Never raises: it runs on the way out of an error too.
+bool restore_repositories(migration_source_setup::MigrationSourceSetup& source_setup) {
+    bool restored = false;
+    try {
+        restored = source_setup.repo_post_config();
+    } catch (const std::exception& error) {
+        LOG.error(std::string("upgrade repo post config failed: ") + error.what());
+        return false;
+    }
+    if (!restored) LOG.error("upgrade repo post config failed");
+    return restored;
+}
+
+// What the console shows of packages that are not in the download directory.
+void report_missing(const std::vector<std::string>& missing, std::size_t planned) {
+    LOG.warning(std::to_string(missing.size()) + " of " + std::to_string(planned) +
+                " packages were not downloaded: " + runtime::join(missing, ", "));
+}
+
 }  // namespace
 
 MigrationBundleFetcher::MigrationBundleFetcher(std::string check_result_path,
@@ -84,6 +154,14 @@ MigrationBundleFetcher::MigrationBundleFetcher(std::string check_result_path,
       _repo_dir(fetcher_constants::REPO_DIR) {}
 
 bool MigrationBundleFetcher::pkg_download() {
+    // The switch moves every file of the repository folder into the backup before it
+    // copies the upgrade repository file, so a file in that folder would be gone by then.
+    if (lies_inside(repo_path_, _repo_dir)) {
+        LOG.error("the upgrade repository file " + repo_path_ + " lies in " + _repo_dir +
+                  ", which the download moves to " + _upgrade_repo_backup_dir +
+                  " before it installs that file; copy it to another folder and name the copy");
+        return false;
+    }
     // Two downloads at once would move each other's repository backup around.
     const ExclusiveFileLock lock(fetcher_constants::DOWNLOAD_LOCK_FILE);
     if (!lock.locked()) {
@@ -105,13 +183,22 @@ bool MigrationBundleFetcher::locked_pkg_download() {
         return false;
     }
     migration_source_setup::MigrationSourceSetup source_setup(repo_path_);
-    const bool downloaded = _pkg_download(pkg_list, source_setup);
-    if (!downloaded) LOG.error("fail to download pkg");
-    if (!source_setup.repo_post_config()) {
-        LOG.error("upgrade repo post config failed");
-        return false;
+    InterruptionEndsTheRun interruption;
+    bool downloaded = false;
+    try {
+        downloaded = _pkg_download(pkg_list, source_setup);
+    } catch (...) {
+        // An error or SIGINT/SIGTERM: the server gets its own repositories back before the
+        // error goes on.
+        interruption.hold();
+        restore_repositories(source_setup);
+        throw;
     }
-    return downloaded;
+    if (!downloaded) LOG.error("fail to download pkg");
+    interruption.hold();
+    const bool restored = restore_repositories(source_setup);
+    interruption.end_hold();
+    return restored && downloaded;
 }
 
 bool MigrationBundleFetcher::_pkg_download(
@@ -152,9 +239,18 @@ bool MigrationBundleFetcher::_pkg_download(
     if (!_do_pkg_download(0, static_cast<long>(pkg_full_name_list.size()) - 1, pkg_full_name_list,
                           failed_pkg_list)) {
         LOG.error("download upgrade pkg failed");
+        report_missing(failed_pkg_list, pkg_full_name_list.size());
         return false;
     }
     LOG.debug(runtime::list_repr(failed_pkg_list));
+    std::error_code listing_error;
+    if (!fs::is_directory(download_dir_, listing_error)) {
+        LOG.error(
+            "the download directory " + download_dir_ +
+            (fs::exists(download_dir_, listing_error) ? " is not a directory" : " does not exist") +
+            ": no package was downloaded");
+        return false;
+    }
 
     std::vector<std::string> primary_databases;
     std::set<std::string> downloaded;
@@ -184,6 +280,14 @@ bool MigrationBundleFetcher::_pkg_download(
     if (!missing.empty()) {
         LOG.info("The following packages were not downloaded: \n" +
                  runtime::join(missing, "\xE3\x80\x81"));
+        const std::size_t planned =
+            std::set<std::string>(pkg_full_name_list.begin(), pkg_full_name_list.end()).size();
+        report_missing(missing, planned);
+        // The tolerance is for stragglers; a plan of which nothing came is no download.
+        if (missing.size() == planned) {
+            LOG.error("none of the packages of the plan was downloaded");
+            return false;
+        }
         if (missing.size() > kMissingPackageLimit) {
             LOG.error("the number of packages that failed to download exceeds the upper limit");
             return false;

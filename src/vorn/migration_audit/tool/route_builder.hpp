@@ -3,12 +3,16 @@
 #include <memory>
 #include <string>
 
+#include "vorn/runtime/removal_on_signal.hpp"
+
 namespace vorn::route_builder {
 
-// Owns a temporary folder and removes it with its contents when destroyed.
+// Owns a temporary folder and removes it with its contents when destroyed, or when
+// SIGINT or SIGTERM ends the process.
 class TemporaryFolder {
 public:
-    explicit TemporaryFolder(std::string path) : path_(std::move(path)) {}
+    explicit TemporaryFolder(std::string path)
+        : path_(std::move(path)), removal_on_signal_(path_) {}
     ~TemporaryFolder();
     TemporaryFolder(const TemporaryFolder&) = delete;
     TemporaryFolder& operator=(const TemporaryFolder&) = delete;
@@ -16,6 +20,7 @@ public:
 
 private:
     std::string path_;
+    runtime::RemovedOnSignal removal_on_signal_;
 };
 
 // Makes sure WORK_DIR exists and creates "_tmp_<unique>_" in it with mode 0700.

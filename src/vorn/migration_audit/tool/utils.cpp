@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "vorn/migration_audit/tool/exception.hpp"
+#include "vorn/migration_audit/tool/utils/json_errors.hpp"
 #include "vorn/runtime/errors.hpp"
 #include "vorn/runtime/text.hpp"
 
@@ -44,22 +45,32 @@ std::string unquote(std::string value) {
 void save_data_to_json_file(const std::string& path, const runtime::Json& data) {
     const std::string text = runtime::dumps(data, {.indent = 4});
     const std::string temporary = path + ".tmp";
+    // A full disk must leave neither a cut-off file nor its temporary copy behind.
+    const auto fail = [&temporary, &path](int err) {
+        ::unlink(temporary.c_str());
+        runtime::raise_os_error(err, path);
+    };
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
         if (!out) runtime::raise_os_error(errno ? errno : EACCES, path);
         out << text;
         out.flush();
-        if (!out) runtime::raise_os_error(errno ? errno : EIO, path);
+        if (!out) fail(errno ? errno : EIO);
+        out.close();
+        if (!out) fail(errno ? errno : EIO);
     }
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        const int err = errno;
-        ::unlink(temporary.c_str());
-        runtime::raise_os_error(err, path);
-    }
+    if (::rename(temporary.c_str(), path.c_str()) != 0) fail(errno);
 }
 
 runtime::Json load_json_file(const std::string& path) {
-    return runtime::loads(read_file(path));
+    const std::string text = read_file(path);
+    try {
+        return runtime::loads(text);
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception& e) {
+        raise_json_error(path, e);
+    }
 }
 
 std::string get_db_path_in(const std::string& database_root, const std::string& os_name,

@@ -11,8 +11,8 @@ namespace vorn::utils {
 
 // Writes data as JSON (four-space indent, ASCII escapes) to path, replacing the file.
 void save_data_to_json_file(const std::string& path, const runtime::Json& data);
-// Reads a JSON file; a missing file raises runtime::FileNotFoundError and bad text the
-// parser's error.
+// Reads a JSON file; a missing file raises runtime::FileNotFoundError and text the parser
+// refuses a BaseCustomException naming the file (tool/utils/json_errors.hpp).
 runtime::Json load_json_file(const std::string& path);
 
 // Path of a distribution's repository database ("primary" or "filelists") in the

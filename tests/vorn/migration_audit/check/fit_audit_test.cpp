@@ -65,8 +65,9 @@ class FitAuditWorld : public testing::Test {
               .requires_ = {"kbshell >= 4.0", "kbgone", "kbhelper"},
               .files = {{"/opt/kbapp/bin/kbtool", "x"}, {"/opt/kbapp/bin/tool.py", "x"}}}}));
         build_elf_files();
-        testkit::write_file("/opt/kbapp/bin/tool.py",
-                            "import os\nimport kbmod.sub\nfrom kbyaml import load\nimport kbsame\n");
+        testkit::write_file(
+            "/opt/kbapp/bin/tool.py",
+            "import os\nimport kbmod.sub\nfrom kbyaml import load\nimport kbsame\n");
     }
 
     static void build_elf_files() {
@@ -127,7 +128,7 @@ TEST_F(FitAuditWorld, EveryItemGetsItsReportWithEveryConclusionLevel) {
                   {"kbhelper-1.0-1.noarch.rpm -> reserved", 5},
                   {"python3-kbmod-2.0-1.el7.noarch.rpm -> python3-kbmod-2.1-1.nv6.noarch.rpm", 4},
                   {"python3-kbyaml-5.1-1.el7.noarch.rpm -> ", 1},
-            {"zkbsame-1.0-1.el7.noarch.rpm -> zkbsame-1.0-1.nv6.noarch.rpm", 5},
+                  {"zkbsame-1.0-1.el7.noarch.rpm -> zkbsame-1.0-1.nv6.noarch.rpm", 5},
               }));
     const Json& lib_row = app.at("package").at(0).at("dep_package").at(0);
     ASSERT_EQ(lib_row.at("sub_dep").size(), 1u);
@@ -214,7 +215,8 @@ TEST_F(FitAuditWorld, RelationshipFilesGetTheVerdictsOfTheJudgedPackages) {
                     " are changed to: " + (relation / "app.json").string()}));
 }
 
-// Only changed or removed functions that the file calls, compared as exact texts.
+// Only changed or removed functions that the file calls, compared by name without the
+// symbol version.
 TEST(FitAuditInterfaces, KeepsTheRowsOfFunctionsTheFileCalls) {
     NestedReliantRecord dependent({.name = "libkb.so.1"});
     const Json rows =
@@ -224,6 +226,13 @@ TEST(FitAuditInterfaces, KeepsTheRowsOfFunctionsTheFileCalls) {
     FitAudit::_get_different_extra_interface("libkb.so.1", dependent, Json::array({"A", "B", "A"}),
                                              rows);
     EXPECT_EQ(dependent.c_interface, Json::parse(R"([["modified", "kb.h", "B", "x", ""],
+        ["removed", "kb.h", "A", "gone"]])"));
+
+    // Symbols as a newer nm prints them carry their version; the function is the same.
+    NestedReliantRecord versioned({.name = "libkb.so.1"});
+    FitAudit::_get_different_extra_interface(
+        "libkb.so.1", versioned, Json::array({"A@KB_1.0", "B@@KB_2.0", "Cx@KB_1.0"}), rows);
+    EXPECT_EQ(versioned.c_interface, Json::parse(R"([["modified", "kb.h", "B", "x", ""],
         ["removed", "kb.h", "A", "gone"]])"));
 
     testkit::LogCapture log;

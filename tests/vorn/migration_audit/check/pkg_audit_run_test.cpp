@@ -1,6 +1,7 @@
 // The audit's driver and output: the run sequence with its log lines, the result files
 // with the deletion reasons, the download records, the rpm dependency list, and the
 // matching of the user's package names.
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include <gmock/gmock.h>
@@ -9,6 +10,7 @@
 #include <filesystem>
 
 #include "pkg_audit_world.hpp"
+#include "testkit/repo_fixture.hpp"
 #include "testkit/testkit.hpp"
 #include "vorn/migration_audit/check/pkg_audit.hpp"
 #include "vorn/migration_audit/tool/configs.hpp"
@@ -248,11 +250,12 @@ TEST_F(PkgAuditRun, ResultFilesHoldTheVerdictTheDebugDataAndTheDependencyList) {
         utils::load_json_file(debug + "dest_collect_result-" + audit.job_id + ".json");
     EXPECT_EQ(dest["lib-2.0-1.noarch.rpm"], record.to_json());
     EXPECT_THAT(info_lines(log),
-                ElementsAre("Check results are saved: " + result_file(audit, "check_result-"),
-                            "Upgrade results are saved: " + result_file(audit, "upgrade-"),
+                ElementsAre("Upgrade results are saved: " + result_file(audit, "upgrade-"),
                             StartsWith("Extract packages info results are saved: " + debug),
                             StartsWith("Target collect results are saved: " + debug),
-                            "rpm deps are saved: " + deps, "Check finished!"));
+                            "rpm deps are saved: " + deps,
+                            "Check results are saved: " + result_file(audit, "check_result-"),
+                            "Check finished!"));
 }
 
 TEST_F(PkgAuditRun, WithoutJobIdTheFilesAreNamedByPrefixAndSuffixAndEmptyDataStaysEmpty) {
@@ -283,7 +286,9 @@ TEST_F(PkgAuditRun, AnUnwritableDependencyListIsTheSystemsErrorWithItsCause) {
     EXPECT_EQ(log.at(logger::Level::ERROR),
               (std::vector<std::string>{"Write file " + result_file(audit, "rpm_dep-", ".txt") +
                                         " failed, please check your data!"}));
-    EXPECT_TRUE(fs::exists(result_file(audit, "check_result-")));
+    // No check result beside an incomplete set: the later stages would take it for one.
+    EXPECT_FALSE(fs::exists(result_file(audit, "check_result-")));
+    EXPECT_FALSE(fs::exists(result_file(audit, "upgrade-")));
     EXPECT_NE(info_lines(log).back(), "Check finished!");
 }
 
@@ -352,6 +357,84 @@ TEST_F(PkgAuditRun, AFailingLoadStopsTheRunBeforeAnyResult) {
     EXPECT_THROW(audit_ptr->run(), BaseCustomException);
     EXPECT_EQ(info_lines(log), (std::vector<std::string>{"check upgrade for 0 packages"}));
     EXPECT_FALSE(fs::exists(audit_ptr->output_path));
+}
+
+// Repositories served on 127.0.0.1 that give no database the audit can read: the run
+// stops with an error naming the repository and the reason, before any result is written.
+TEST_F(PkgAuditRun, ARepositoryWithoutReadableDatabasesStopsTheRun) {
+    struct Case {
+        std::string name;
+        std::string make;  // shell line run in the repository folder
+        std::string reason;
+    };
+    const std::string packages = "mkdir -p Packages && cp '" +
+                                 (world_->path() / "first" / "Packages").string() +
+                                 "'/*.rpm Packages/ && ";
+    const std::string web_page =
+        "mkdir -p repodata && printf '<!DOCTYPE html><html><head><title>Index</title></head>"
+        "<body><p>moved</p></body></html>' > repodata/repomd.xml";
+    const Case cases[] = {
+        {"xz", packages + "createrepo_c -q --compress-type=xz .",
+         "primary.sqlite.xz: compression not supported"},
+        {"nodb", packages + "createrepo_c -q --no-database .", "names no primary database"},
+        {"webpage", web_page, "names no primary database"},
+        {"broken",
+         "mkdir -p repodata && printf '<html><body><br></body></html>' > repodata/repomd.xml",
+         "repomd.xml is no repository index: mismatched tag"},
+    };
+    testkit::TempDir served;
+    for (const auto& c : cases) {
+        fs::create_directories(served / c.name);
+        testkit::shell("cd '" + (served / c.name).string() + "' && " + c.make);
+    }
+    repo_test::HttpServer server(served.path());
+    for (const auto& c : cases) {
+        const std::string address = server.url(c.name);
+        auto audit_ptr = audit(no_records_, address);
+        try {
+            audit_ptr->run();
+            ADD_FAILURE() << c.name << ": the run went on without databases";
+        } catch (const std::exception& error) {
+            const std::string message = error.what();
+            EXPECT_THAT(message, HasSubstr(c.reason)) << c.name;
+            if (c.name != "broken")
+                EXPECT_THAT(message, StartsWith("destination repository " + address + " gave no"));
+        }
+        EXPECT_FALSE(fs::exists(audit_ptr->output_path)) << c.name;
+    }
+}
+
+// Text that gzip or JSON cannot make smaller, so its size is known on disk.
+std::vector<std::string> many_names(std::size_t count) {
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < count; ++i)
+        names.push_back("package-with-a-long-name-" + std::to_string(i) + "-1.0-1.x86_64.rpm");
+    return names;
+}
+
+// The result folder on a tmpfs of 32 KiB: the dependency list, or the verdict itself,
+// does not fit. The run fails, and leaves no check result (not even one of an earlier run
+// of the job) that the download or the integrity check would take for a finished run,
+// nor any other file of the set or a temporary one.
+TEST_F(PkgAuditRun, AFullDiskLeavesNoResultSetThatLooksComplete) {
+    const std::pair<std::string, bool> cases[] = {{"dependency list", true}, {"verdict", false}};
+    for (const auto& [what, big_list] : cases) {
+        auto audit_ptr = audit(no_records_, "");
+        PkgAudit& audit = *audit_ptr;
+        fs::create_directories(audit.output_debug_path);
+        fs::create_directories(audit.output_path);
+        ASSERT_EQ(::mount("vorn-full", audit.output_path.c_str(), "tmpfs", 0, "size=32k"), 0);
+        testkit::write_file(result_file(audit, "check_result-"), "{\"from\": \"an earlier run\"}");
+        if (big_list) {
+            audit.rpm_deps = many_names(2000);
+        } else {
+            for (const auto& name : many_names(2000)) audit.check_result.add_src_swap_pkg(name);
+        }
+        EXPECT_ANY_THROW(audit._write_result()) << what;
+        EXPECT_TRUE(fs::is_empty(audit.output_path)) << what;
+        EXPECT_FALSE(fs::exists(result_file(audit, "check_result-"))) << what;
+        ASSERT_EQ(::umount(audit.output_path.c_str()), 0);
+    }
 }
 
 TEST(PkgAuditNames, UserEntriesMatchOneOfSixFormsOfTheFirstPackageInCollectionOrder) {

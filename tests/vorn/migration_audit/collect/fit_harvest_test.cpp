@@ -8,6 +8,7 @@
 #include "collect_testing.hpp"
 #include "testkit/rpm_world.hpp"
 #include "testkit/testkit.hpp"
+#include "vorn/migration_audit/tool/exception.hpp"
 
 namespace vorn::fit_harvest {
 namespace {
@@ -102,6 +103,10 @@ TEST_F(CompactCollectWorld, CollectsPackagesAndPaths) {
     for (const Json& entry : tool.symbols()) {
         elf_names.push_back(entry.at("elf_name"));
         EXPECT_THAT(entry.at("elf_symbol"), Contains("priv_fn"));
+        // nm of binutils 2.37 and later prints "printf@GLIBC_2.2.5": the version goes.
+        EXPECT_THAT(entry.at("elf_symbol"), Contains("printf"));
+        for (const Json& symbol : entry.at("elf_symbol"))
+            EXPECT_EQ(symbol.get<std::string>().find('@'), std::string::npos) << symbol;
         EXPECT_THAT(entry.at("require_so"), ElementsAre("libpriv.so", "libc.so.6"));
     }
     EXPECT_THAT(elf_names, UnorderedElementsAre("/opt/vt/bin/app", "/opt/vt/bin/oldapp"));
@@ -126,6 +131,22 @@ TEST_F(CompactCollectWorld, EmptyListGivesAnEmptyArchive) {
     harvest.collect();
     EXPECT_TRUE(harvest.get_pkg_harvest_result().empty());
     EXPECT_EQ(harvest.get_harvest_rootinfo().collect_type(), Json::array({"compact-collect"}));
+}
+
+// Names that are neither installed packages nor existing paths: no archive of nothing.
+TEST(CompactCollectNames, OnlyInvalidItemsFailTheCollectionWithoutAnArchive) {
+    ASSERT_TRUE(testkit::in_sandbox());
+    testkit::PrivateRpmDb db;
+    CompactCollect harvest(" missing-thing , -eval,/no/such/path/");
+    try {
+        harvest.collect();
+        FAIL() << "no error";
+    } catch (const BaseCustomException& error) {
+        EXPECT_THAT(std::string(error.what()),
+                    testing::HasSubstr("missing-thing, -eval, /no/such/path"));
+    }
+    EXPECT_FALSE(fs::exists(harvest.archive_path()));
+    EXPECT_FALSE(fs::exists(fs::path(harvest.archive_path()).parent_path() / harvest.task_name()));
 }
 
 // On a multilib host the cache lists the 32-bit copy last; a 64-bit file loads the other.

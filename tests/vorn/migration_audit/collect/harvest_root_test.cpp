@@ -2,9 +2,11 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <random>
 
 #include "collect_testing.hpp"
 #include "testkit/testkit.hpp"
@@ -82,12 +84,42 @@ TEST(HarvestRoot, PacksResultAndBaseInformationIntoTheArchive) {
     EXPECT_EQ(testkit::read_file(task_dir + "/base_info.json"), "{\n    \"second\": true\n}");
 }
 
-TEST(HarvestRoot, MissingArchiveFailsAfterTar) {
+TEST(HarvestRoot, AFailingTarFailsTheCollection) {
     ASSERT_TRUE(testkit::in_sandbox());
     collect_testing::FakePrograms programs;
     programs.add("tar", "exit 2\n");
     KindCollector collector("x");
-    EXPECT_THROW(collector.save(Json::object(), "r.json"), runtime::FileNotFoundError);
+    EXPECT_THROW(collector.save(Json::object(), "r.json"), BaseCustomException);
+    EXPECT_FALSE(fs::exists(collector.archive_path()));
+}
+
+// Text that gzip cannot shrink much, so that its archive needs about as much room.
+std::string noise(std::size_t size) {
+    static const std::string alphabet =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+-";
+    std::mt19937 random(7);
+    std::string text(size, ' ');
+    for (char& c : text) c = alphabet[random() % alphabet.size()];
+    return text;
+}
+
+// The collect directory on a tmpfs of 64 KiB: a result too big for it fails the JSON
+// writer; one that fits leaves no room for its archive, so tar fails. Either way the
+// run fails and leaves nothing of itself: no archive, no task directory, no temporary file.
+TEST(HarvestRoot, AFullDiskFailsTheCollectionAndLeavesNothingBehind) {
+    ASSERT_TRUE(testkit::in_sandbox());
+    const std::string collect_dir = runtime::path_join(configs::OUTPUT_DIR, "collect");
+    const std::pair<std::string, std::size_t> cases[] = {{"result file", 200 * 1024},
+                                                         {"archive", 40 * 1024}};
+    for (const auto& [what, size] : cases) {
+        fs::create_directories(collect_dir);
+        ASSERT_EQ(::mount("vorn-full", collect_dir.c_str(), "tmpfs", 0, "size=64k"), 0);
+        KindCollector collector("migration-audit-harvest");
+        EXPECT_ANY_THROW(collector.save(Json{{"noise", noise(size)}}, "pkg_harvest_result.json"))
+            << what;
+        EXPECT_TRUE(fs::is_empty(collect_dir)) << what;
+        ASSERT_EQ(::umount(collect_dir.c_str()), 0);
+    }
 }
 
 }  // namespace

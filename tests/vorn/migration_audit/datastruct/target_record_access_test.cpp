@@ -3,6 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <regex>
 
@@ -125,6 +130,29 @@ TEST_F(TargetRecordAccessTest, FileAddressesAndGzipDatabasesWork) {
     EXPECT_EQ(testkit::read_file(primaries[0]).substr(0, 15), "SQLite format 3");
     EXPECT_EQ(store.path_to_url.at(primaries[0]), address);
     EXPECT_FALSE(fs::exists(primaries[0] + ".gz"));
+}
+
+// A relative path the user gave (a relationship file) must mean the same file after the
+// fetch as before it, also when the fetch fails half-way.
+TEST_F(TargetRecordAccessTest, TheFetchLeavesTheWorkingDirectoryAlone) {
+    repo("main");
+    HttpServer server(tmp / "repos");
+    fs::create_directories(tmp / "work");
+    testkit::write_file(tmp / "work" / "rel.json", "{}");
+    const fs::path before = fs::current_path();
+    fs::current_path(tmp / "work");
+    for (const std::string& address :
+         {server.url("main"), "file://" + (tmp / "repos" / "main").string(),
+          server.url("absent")}) {
+        DestDatabaseOperate store;
+        try {
+            store.add_source(address, out());
+        } catch (const BaseCustomException&) {
+        }
+        EXPECT_EQ(fs::current_path(), tmp / "work") << address;
+        EXPECT_TRUE(fs::exists("rel.json")) << address;
+    }
+    fs::current_path(before);
 }
 
 TEST_F(TargetRecordAccessTest, DatabasesOfOtherCompressionsAreVerifiedAndLeftPacked) {
@@ -265,11 +293,15 @@ TEST_F(TargetRecordAccessTest, IndexProblems) {
 
 TEST_F(TargetRecordAccessTest, UnknownSourcesAndSchemes) {
     DestDatabaseOperate store;
-    EXPECT_EQ(failure_of([&] { store.add_source("  ", out()); }), "repo source  error");
+    const auto refused = [](const std::string& source) {
+        return "repository source \"" + source +
+               "\" is neither an address (http://, https:// or file:///) nor an existing folder of "
+               "downloaded metadata";
+    };
+    EXPECT_EQ(failure_of([&] { store.add_source("  ", out()); }), refused(""));
     EXPECT_EQ(failure_of([&] { store.add_source("ftp://host/repo", out()); }),
-              "repo source ftp://host/repo error");
-    EXPECT_EQ(failure_of([&] { store.add_source(",file:///x", out()); }),
-              "repo source ,file:///x error");
+              refused("ftp://host/repo"));
+    EXPECT_EQ(failure_of([&] { store.add_source(",file:///x", out()); }), refused(",file:///x"));
     EXPECT_FALSE(fs::exists(tmp / "out"));
     EXPECT_THAT(store.dest_data, IsEmpty());
 
@@ -369,7 +401,7 @@ TEST_F(TargetRecordAccessTest, DownloadSettings) {
          {"wget", "-q", "--no-check-certificate"},
          30},
         {"quiet = yes\ncheck_certificate = no\ntimeout = 30s\n", {"wget"}, 100},
-        {"timeout = -5\n", {"wget"}, -5},
+        {"timeout = 1\n", {"wget"}, 1},
         {"timeout =\n", {"wget"}, 100},
         {"", {"wget"}, 100},
     };
@@ -378,6 +410,19 @@ TEST_F(TargetRecordAccessTest, DownloadSettings) {
         DestDatabaseOperate store;
         EXPECT_EQ(store.download_cmd, c.cmd) << c.config;
         EXPECT_EQ(store.timeout, c.timeout) << c.config;
+    }
+}
+
+// A time-out that ends every download at once is refused before the first one, naming
+// the file, the key and the value found.
+TEST_F(TargetRecordAccessTest, TimeoutThatCannotWorkIsRefused) {
+    for (const std::string value : {"0", "-5", " +0 ", "-0"}) {
+        SCOPED_TRACE(value);
+        write_download_config("timeout = " + value + "\n");
+        const std::string failure = failure_of([] { DestDatabaseOperate store; });
+        EXPECT_THAT(failure, HasSubstr(DOWNLOAD_CONFIG_FILE + ": [download] timeout is \"" +
+                                       runtime::strip(value) + "\""));
+        EXPECT_THAT(failure, HasSubstr("expected a number of seconds above 0"));
     }
 }
 
@@ -395,6 +440,48 @@ TEST_F(TargetRecordAccessTest, PasswordsNeverReachTheLog) {
     const std::string bad = "http://reader:s3cret@127.0.0.1:1/none";
     EXPECT_EQ(failure_of([&] { store.add_source(bad, out()); }),
               "download file error http://reader:******@127.0.0.1:1/none/repodata/repomd.xml");
+    for (const auto& line : logs.messages()) EXPECT_THAT(line, Not(HasSubstr("s3cret")));
+}
+
+// Listens on 127.0.0.1 and never answers: a connection is taken by the kernel, and the
+// request then waits until the download's time-out.
+class SilentServer {
+  public:
+    SilentServer() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+            ::listen(fd_, 16) != 0 ||
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            throw std::runtime_error("silent server: cannot listen");
+        port_ = ntohs(address.sin_port);
+    }
+    ~SilentServer() { ::close(fd_); }
+    SilentServer(const SilentServer&) = delete;
+    SilentServer& operator=(const SilentServer&) = delete;
+    int port() const { return port_; }
+
+  private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
+TEST_F(TargetRecordAccessTest, APasswordStaysMaskedWhenTheDownloadTimesOut) {
+    write_download_config("quiet = true\ntimeout = 1\n");
+    SilentServer server;
+    const std::string address =
+        "http://reader:s3cret@127.0.0.1:" + std::to_string(server.port()) + "/repo";
+    DestDatabaseOperate store;
+    testkit::LogCapture logs;
+    EXPECT_EQ(failure_of([&] { store.add_source(address, out()); }),
+              "download file error http://reader:******@127.0.0.1:" +
+                  std::to_string(server.port()) + "/repo/repodata/repomd.xml");
+    const auto errors = logs.at(Level::ERROR);
+    EXPECT_THAT(errors, Contains(AllOf(StartsWith("Command timeout : ['wget'"),
+                                       HasSubstr("reader:******@127.0.0.1"))));
     for (const auto& line : logs.messages()) EXPECT_THAT(line, Not(HasSubstr("s3cret")));
 }
 

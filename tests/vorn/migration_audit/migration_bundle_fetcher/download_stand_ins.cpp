@@ -59,6 +59,15 @@ done
     return stand_ins;
 }
 
+DownloadStandIns DownloadStandIns::signalling(const std::string& signal_name) {
+    DownloadStandIns stand_ins;
+    const auto bin = *stand_ins.dir_ / "bin";
+    write_script(bin / "yum", "exit 0\n");
+    write_script(bin / "yumdownloader", "echo \"$*\" >> \"$STAND_IN_DIR/runs\"\nkill -s " +
+                                            signal_name + " $PPID\nexec sleep 30\n");
+    return stand_ins;
+}
+
 std::vector<std::string> DownloadStandIns::downloader_runs() const {
     return runtime::splitlines(testkit::read_file(*dir_ / "runs"));
 }

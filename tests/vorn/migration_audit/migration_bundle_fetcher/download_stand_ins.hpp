@@ -19,6 +19,9 @@ class DownloadStandIns {
     // no file): the limit tests steer the bisection and the missing count with them.
     static DownloadStandIns scripted(const std::vector<std::string>& failing_names,
                                      const std::vector<std::string>& silent_names);
+    // yumdownloader sends the signal (a name for kill -s) to the process that started it,
+    // then sleeps as a slow download would.
+    static DownloadStandIns signalling(const std::string& signal_name);
     // Every yumdownloader run, one line each.
     std::vector<std::string> downloader_runs() const;
 

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <csignal>
 
 #include <filesystem>
 #include <regex>
@@ -70,6 +71,47 @@ TEST(TempFolder, EachProcessHasItsOwnFolderRemovedAtExit) {
         EXPECT_FALSE(fs::exists(folders.back())) << folders.back();
     }
     EXPECT_NE(folders[0], folders[1]);
+}
+
+// Ctrl-C or a kill while the run is busy computing: the folder, with the unpacked
+// collection in it, goes with the process, which still ends by the signal.
+TEST(TempFolder, RemovedWhenSigintOrSigtermEndsTheProcess) {
+    ASSERT_TRUE(testkit::in_sandbox());
+    for (const int signum : {SIGINT, SIGTERM}) {
+        int report[2];
+        ASSERT_EQ(::pipe(report), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(report[0]);
+            const auto folder = make_temp_folder();
+            const fs::path deep = fs::path(folder->path()) / "collect-x" / "a" / "b";
+            fs::create_directories(deep);
+            for (int i = 0; i < 300; ++i)
+                testkit::write_file(deep / ("f" + std::to_string(i)), "data");
+            testkit::write_file(fs::path(folder->path()) / "base_info.json", "{}");
+            fs::create_symlink("/etc", fs::path(folder->path()) / "link");
+            const std::string& path = folder->path();
+            if (::write(report[1], path.data(), path.size()) < 0) ::_exit(3);
+            ::close(report[1]);
+            for (volatile unsigned long spin = 0;; spin = spin + 1) {
+            }
+        }
+        ::close(report[1]);
+        char buffer[512];
+        const ssize_t got = ::read(report[0], buffer, sizeof buffer);
+        ::close(report[0]);
+        ASSERT_GT(got, 0);
+        const std::string folder(buffer, static_cast<std::size_t>(got));
+        ASSERT_TRUE(fs::exists(fs::path(folder) / "collect-x" / "a" / "b" / "f299"));
+        ::kill(child, signum);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << signum;
+        EXPECT_EQ(WTERMSIG(status), signum);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(folder))) << folder;
+        EXPECT_TRUE(fs::exists("/etc/passwd"));
+    }
 }
 
 TEST(TempFolder, ExistingWorkDirIsLeftAlone) {

@@ -87,32 +87,52 @@ void PkgAudit::_write_result() {
 
     const std::string result_path =
         runtime::path_join(output_path, "check_result-" + job_id + ".json");
-    utils::save_data_to_json_file(result_path, check_result.to_json());
-    LOG.info("Check results are saved: " + result_path);
-
-    _extract_and_save_upgrade_info();
-
+    const std::string upgrade_info_path =
+        runtime::path_join(output_path, "upgrade-" + job_id + ".json");
     const std::string extract_install_info_path =
         runtime::path_join(output_debug_path, "extract_install_info-" + job_id + ".json");
-    utils::save_data_to_json_file(extract_install_info_path, reasons_json(extract_package_info));
-    LOG.info("Extract packages info results are saved: " + extract_install_info_path);
-
     const std::string dest_collect_path =
         runtime::path_join(output_debug_path, "dest_collect_result-" + job_id + ".json");
-    utils::save_data_to_json_file(dest_collect_path, packages_json(dest_package_info));
-    LOG.info("Target collect results are saved: " + dest_collect_path);
-
     const std::string rpm_dep_result_path =
         runtime::path_join(output_path, "rpm_dep-" + job_id + ".txt");
+
+    // The later stages take a check result for the sign of a finished run. So the one of
+    // an earlier run of this job goes first, the new one is written last, and a failure on
+    // the way (a full disk) removes every file of the set written so far.
+    std::vector<std::string> written;
     try {
-        write_lines(rpm_dep_result_path, rpm_deps);
-    } catch (const runtime::OSError& error) {
-        LOG.error("Write file " + rpm_dep_result_path + " failed, please check your data!");
-        throw BaseCustomException(error, std::current_exception());
+        std::filesystem::remove(result_path);
+
+        written.push_back(upgrade_info_path);
+        _extract_and_save_upgrade_info();
+
+        written.push_back(extract_install_info_path);
+        utils::save_data_to_json_file(extract_install_info_path,
+                                      reasons_json(extract_package_info));
+        LOG.info("Extract packages info results are saved: " + extract_install_info_path);
+
+        written.push_back(dest_collect_path);
+        utils::save_data_to_json_file(dest_collect_path, packages_json(dest_package_info));
+        LOG.info("Target collect results are saved: " + dest_collect_path);
+
+        written.push_back(rpm_dep_result_path);
+        try {
+            write_lines(rpm_dep_result_path, rpm_deps);
+        } catch (const runtime::OSError& error) {
+            LOG.error("Write file " + rpm_dep_result_path + " failed, please check your data!");
+            throw BaseCustomException(error, std::current_exception());
+        }
+        if (::chmod(rpm_dep_result_path.c_str(), configs::FILE_MODE) != 0)
+            runtime::raise_os_error(errno, rpm_dep_result_path);
+        LOG.info("rpm deps are saved: " + rpm_dep_result_path);
+
+        utils::save_data_to_json_file(result_path, check_result.to_json());
+        LOG.info("Check results are saved: " + result_path);
+    } catch (...) {
+        std::error_code ignored;
+        for (const auto& path : written) std::filesystem::remove(path, ignored);
+        throw;
     }
-    if (::chmod(rpm_dep_result_path.c_str(), configs::FILE_MODE) != 0)
-        runtime::raise_os_error(errno, rpm_dep_result_path);
-    LOG.info("rpm deps are saved: " + rpm_dep_result_path);
     LOG.info("Check finished!");
 }
 

@@ -11,8 +11,11 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <string>
+#include <string_view>
 #include <thread>
 
+#include "vorn/runtime/deferred_signals.hpp"
 #include "vorn/runtime/errors.hpp"
 
 extern char** environ;
@@ -51,6 +54,28 @@ class SpawnSetup {
   private:
     posix_spawnattr_t attr_;
     posix_spawn_file_actions_t actions_;
+};
+
+// The caller's environment with the C locale: the answers of rpm, yum, grep and nm are
+// read by their English texts ("no package provides", "not owned by any package"), which
+// a translated program would not print.
+class ChildEnvironment {
+  public:
+    ChildEnvironment() {
+        for (char** item = environ; *item; ++item) {
+            const std::string_view entry(*item);
+            if (entry.starts_with("LC_ALL=") || entry.starts_with("LANGUAGE=")) continue;
+            items_.emplace_back(entry);
+        }
+        items_.emplace_back("LC_ALL=C");
+        for (auto& item : items_) pointers_.push_back(item.data());
+        pointers_.push_back(nullptr);
+    }
+    char* const* get() const { return pointers_.data(); }
+
+  private:
+    std::vector<std::string> items_;
+    std::vector<char*> pointers_;
 };
 
 std::mutex abandoned_mutex;
@@ -96,9 +121,10 @@ StartedChild start_child(const ChildSpec& spec) {
     posix_spawn_file_actions_adddup2(setup.actions(), stderr_fd, STDERR_FILENO);
     posix_spawn_file_actions_addclosefrom_np(setup.actions(), 3);
 
+    const ChildEnvironment environment;
     pid_t pid = -1;
-    const int rc =
-        ::posix_spawnp(&pid, argv[0], setup.actions(), setup.attr(), argv.data(), environ);
+    const int rc = ::posix_spawnp(&pid, argv[0], setup.actions(), setup.attr(), argv.data(),
+                                  environment.get());
     if (rc != 0) runtime::raise_os_error(rc, args[0]);
     out.write.reset();
     err.write.reset();
@@ -117,10 +143,14 @@ WaitResult wait_child(StartedChild& child,
     };
     char buffer[65536];
     while (child.stdout_read || child.stderr_read) {
-        pollfd fds[2];
+        // A signal whose handling ends the run (see deferred_signals.hpp) unwinds from here.
+        runtime::dispatch_pending_signals();
+        pollfd fds[3];
         int count = 0;
         if (child.stdout_read) fds[count++] = {child.stdout_read.get(), POLLIN, 0};
         if (child.stderr_read) fds[count++] = {child.stderr_read.get(), POLLIN, 0};
+        const int streams = count;
+        fds[count++] = {runtime::signal_wake_fd(), POLLIN, 0};
         const int timeout = remaining_ms();
         if (deadline && timeout == 0) {
             result.timed_out = true;
@@ -132,7 +162,7 @@ WaitResult wait_child(StartedChild& child,
             runtime::raise_os_error(errno);
         }
         if (ready == 0) continue;
-        for (int i = 0; i < count; ++i) {
+        for (int i = 0; i < streams; ++i) {
             if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
             Fd& source =
                 fds[i].fd == child.stdout_read.get() ? child.stdout_read : child.stderr_read;
@@ -149,6 +179,7 @@ WaitResult wait_child(StartedChild& child,
         const pid_t done = ::waitpid(child.pid, &result.status, deadline ? WNOHANG : 0);
         if (done == child.pid) return result;
         if (done < 0 && errno != EINTR) runtime::raise_os_error(errno);
+        runtime::dispatch_pending_signals();
         if (deadline && clock::now() >= *deadline) {
             result.timed_out = true;
             return result;

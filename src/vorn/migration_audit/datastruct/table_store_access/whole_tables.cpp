@@ -1,6 +1,7 @@
 // Whole metadata tables read at once, for the callers that keep them in memory.
 #include "vorn/migration_audit/database/db_connetors/table_store_link.hpp"
 #include "vorn/migration_audit/datastruct/table_store_access.hpp"
+#include "vorn/migration_audit/tool/exception.hpp"
 
 namespace vorn::table_store_access {
 
@@ -8,11 +9,16 @@ using table_store_link::TableStoreLink;
 
 namespace {
 
+// Every table read whole is one that every repository has: a database without it is
+// broken, and read as empty it would make every package look unprovided.
 template <class Row>
 std::vector<Row> whole_table(const std::string& db_path) {
     TableStoreLink link(db_path);
     auto& session = link.enter();
-    if (!TableStoreLink::has_table(session.engine(), Row::tablename())) return {};
+    if (!TableStoreLink::has_table(session.engine(), Row::tablename())) {
+        throw BaseCustomException("destination database " + db_path + " has no \"" +
+                                  Row::tablename() + "\" table");
+    }
     return Row::from_rows(session.all(Row::query()));
 }
 

@@ -76,7 +76,9 @@ void read_xml_elements(const std::string& path,
             XML_Parse(parser.get(), chunk.data(), static_cast<int>(got), last);
         if (state.failure) std::rethrow_exception(state.failure);
         if (status != XML_STATUS_OK) {
+            // A web page in the index's place is the usual cause: name the file.
             throw runtime::ValueError(
+                path + " is no repository index: " +
                 std::string(XML_ErrorString(XML_GetErrorCode(parser.get()))) + ": line " +
                 std::to_string(XML_GetCurrentLineNumber(parser.get())) + ", column " +
                 std::to_string(XML_GetCurrentColumnNumber(parser.get())));

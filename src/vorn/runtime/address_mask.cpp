@@ -1,6 +1,6 @@
-#include "vorn/migration_audit/datastruct/target_record_access/address_mask.hpp"
+#include "vorn/runtime/address_mask.hpp"
 
-namespace vorn::target_record_access {
+namespace vorn::runtime {
 
 std::string mask_address(const std::string& text) {
     std::string masked = text;
@@ -23,4 +23,4 @@ std::string mask_address(const std::string& text) {
     }
 }
 
-}  // namespace vorn::target_record_access
+}  // namespace vorn::runtime

@@ -1,0 +1,46 @@
+// Whether every repository gave the databases the audit reads. A repository whose index is
+// a web page, names no database or names only forms that are not unpacked here would
+// otherwise look like one that holds no package at all.
+#include "vorn/migration_audit/datastruct/target_record_access/database_check.hpp"
+#include "vorn/migration_audit/datastruct/target_record_access/tree_search.hpp"
+#include "vorn/migration_audit/tool/exception.hpp"
+#include "vorn/runtime/address_mask.hpp"
+#include "vorn/runtime/text.hpp"
+
+namespace vorn::target_record_access {
+
+namespace {
+
+// Why the tree below directory holds no "<kind>.sqlite", or "" when it holds one.
+std::string missing_database(const std::string& directory, const std::string& kind) {
+    if (!search_tree(directory, "*" + kind + ".sqlite").empty()) return {};
+    const auto packed = search_tree(directory, "*" + kind + ".sqlite.*");
+    if (!packed.empty()) return packed.front() + ": compression not supported";
+    const auto index = search_tree(directory, "repomd.xml");
+    if (!index.empty()) return "its index " + index.front() + " names no " + kind + " database";
+    return "no " + kind + " database was found in " + directory;
+}
+
+}  // namespace
+
+void require_databases(const DestDatabaseOperate& store) {
+    // A local tree may have been copied from where its address map points: it stands for
+    // its repositories as a whole.
+    const bool fetched = store.output_dir != store.repo_sources;
+    std::vector<std::pair<std::string, std::string>> trees;
+    if (fetched) {
+        trees.assign(store.dest_data.begin(), store.dest_data.end());
+    } else {
+        trees.emplace_back(store.output_dir, store.output_dir);
+    }
+    for (const auto& [source, directory] : trees) {
+        for (const std::string kind : {"primary", "filelists"}) {
+            const std::string reason = missing_database(directory, kind);
+            if (reason.empty()) continue;
+            throw BaseCustomException("destination repository " + runtime::mask_address(source) +
+                                      " gave no " + kind + " database: " + reason);
+        }
+    }
+}
+
+}  // namespace vorn::target_record_access
