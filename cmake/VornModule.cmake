@@ -19,10 +19,18 @@ function(vorn_module name)
     file(GLOB M_SOURCES CONFIGURE_DEPENDS
       ${CMAKE_CURRENT_SOURCE_DIR}/${name}.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.cpp)
   endif()
-  add_library(vorn_${name} SHARED ${M_SOURCES})
-  target_include_directories(vorn_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   list(TRANSFORM M_LOADS PREPEND vorn_)
+  # The objects are compiled once: the shared library of the development build and the
+  # static release build (cmake/VornRelease.cmake) both link them. An object library has
+  # no link step, so linking it to the other modules only hands it their compile settings.
+  add_library(vorn_${name}_objects OBJECT ${M_SOURCES})
+  target_include_directories(vorn_${name}_objects PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(vorn_${name}_objects PUBLIC ${M_LOADS} ${M_USES})
+  add_library(vorn_${name} SHARED $<TARGET_OBJECTS:vorn_${name}_objects>)
+  set_target_properties(vorn_${name} PROPERTIES LINKER_LANGUAGE CXX)
+  target_include_directories(vorn_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(vorn_${name} PUBLIC ${M_LOADS} ${M_USES})
+  set_property(GLOBAL APPEND PROPERTY VORN_MODULES vorn_${name})
 endfunction()
 
 # vorn_standin(<name> ...): same form as vorn_module, for our layer in place of a

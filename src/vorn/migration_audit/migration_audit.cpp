@@ -1,6 +1,5 @@
 #include "vorn/migration_audit/migration_audit.hpp"
 
-#include <pwd.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -26,6 +25,7 @@
 #include "vorn/migration_audit/tool/utils/json_errors.hpp"
 #include "vorn/runtime/errors.hpp"
 #include "vorn/runtime/makedirs.hpp"
+#include "vorn/runtime/passwd_file.hpp"
 #include "vorn/runtime/printed_form.hpp"
 #include "vorn/runtime/text.hpp"
 #include "vorn/runtime/uuid.hpp"
@@ -79,11 +79,9 @@ void add_entries(const fs::path& folder, std::vector<std::string>& paths) {
 std::string home_of(const std::string& user) {
     if (user.empty()) {
         if (const char* home = std::getenv("HOME")) return home;
-        const passwd* entry = ::getpwuid(::geteuid());
-        return entry ? entry->pw_dir : "";
+        return runtime::home_of_uid(::geteuid()).value_or("");
     }
-    const passwd* entry = ::getpwnam(user.c_str());
-    return entry ? entry->pw_dir : "";
+    return runtime::home_of_user(user).value_or("");
 }
 
 // Whether the knowledge base holds the repository database of a distribution.

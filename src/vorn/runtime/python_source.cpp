@@ -4,6 +4,7 @@
 #include "vorn/runtime/python_source.hpp"
 
 #include "vorn/runtime/errors.hpp"
+#include "vorn/runtime/program_files.hpp"
 
 namespace vorn::runtime {
 
@@ -109,7 +110,20 @@ class Interpreter {
             config.install_signal_handlers = 0;
             config.site_import = 0;
             config.write_bytecode = 0;
-            PyStatus status = Py_InitializeFromConfig(&config);
+            PyStatus status = PyStatus_Ok();
+            if (linked_statically()) {
+                // The release executable holds the interpreter and ships the few standard
+                // modules the parser needs; no Python of the host is read.
+                // Naming the executable keeps the interpreter from searching PATH for
+                // one of its own.
+                const std::string home = release_data_dir() + "/python";
+                const std::string executable = executable_path();
+                status = PyConfig_SetBytesString(&config, &config.home, home.c_str());
+                if (!PyStatus_Exception(status))
+                    status =
+                        PyConfig_SetBytesString(&config, &config.executable, executable.c_str());
+            }
+            if (!PyStatus_Exception(status)) status = Py_InitializeFromConfig(&config);
             PyConfig_Clear(&config);
             if (PyStatus_Exception(status)) {
                 throw ValueError(std::string("cannot start the Python parser: ") +

@@ -7,6 +7,7 @@
 
 #include "vorn/env_check/check_actor/kz_root_agent/script_status.hpp"
 #include "vorn/migration_audit/tool/logs.hpp"
+#include "vorn/runtime/program_files.hpp"
 #include "vorn/runtime/text.hpp"
 
 namespace vorn::kz_root_agent {
@@ -40,9 +41,13 @@ AgentAttributes base_attributes() {
 
 const std::string& KzRootAgent::script_dir() {
     static const std::string dir = [] {
-        const fs::path module_file = fs::absolute(this_module_file());
-        return (fs::absolute(module_file.parent_path().parent_path()) / "smoke_test" / "local_sh")
-            .string();
+        // The release executable holds the agents itself and ships the scripts in its data
+        // folder; a module of the development build finds them beside its own folder.
+        const fs::path package_dir =
+            runtime::linked_statically()
+                ? fs::path(runtime::release_data_dir())
+                : fs::absolute(fs::absolute(this_module_file()).parent_path().parent_path());
+        return (package_dir / "smoke_test" / "local_sh").string();
     }();
     return dir;
 }

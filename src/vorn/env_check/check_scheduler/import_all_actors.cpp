@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "vorn/runtime/errors.hpp"
+#include "vorn/runtime/program_files.hpp"
 
 namespace vorn::import_all_actors {
 
@@ -66,6 +67,9 @@ void set_actors_dir(std::string dir) {
 }
 
 void import_all_actors() {
+    // The release executable links every agent module: their classes registered
+    // themselves when the program started, and there is nothing to load.
+    if (runtime::linked_statically()) return;
     for (const auto& module : agent_modules(actors_dir())) {
         // The handle is never closed: the classes the module registered live in it.
         if (!::dlopen(module.c_str(), RTLD_NOW | RTLD_GLOBAL)) {

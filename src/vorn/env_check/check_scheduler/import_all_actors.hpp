@@ -21,7 +21,8 @@ void set_actors_dir(std::string dir);
 // that each registers its class as it loads. A module already loaded is not loaded
 // again, so its class stays registered once. Modules stay loaded for the process: the
 // registry keeps their classes. Raises runtime::FileNotFoundError when the folder is
-// missing and ImportError when a module does not load.
+// missing and ImportError when a module does not load. Does nothing in the statically
+// linked release executable, which holds every agent module.
 void import_all_actors();
 
 }  // namespace vorn::import_all_actors

@@ -1,10 +1,10 @@
 #include "vorn/migration_audit/tool/route_builder.hpp"
 
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 
@@ -31,7 +31,9 @@ const pid_t creator_pid = ::getpid();
 std::string random_part() {
     static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789_";
     unsigned char bytes[8];
-    if (::getrandom(bytes, sizeof bytes, 0) != sizeof bytes) runtime::raise_os_error(errno);
+    // Not getrandom(2) itself: kernels before 3.17 lack it, and glibc's arc4random falls
+    // back to /dev/urandom there.
+    ::arc4random_buf(bytes, sizeof bytes);
     std::string part;
     for (unsigned char byte : bytes) part += kAlphabet[byte % (sizeof kAlphabet - 1)];
     return part;

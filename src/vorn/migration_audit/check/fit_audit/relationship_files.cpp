@@ -1,6 +1,5 @@
 // The copies of the user's relationship files, with every package that the check judged
 // carrying its verdict in is_uncompatible.
-#include <pwd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +13,7 @@
 #include "vorn/migration_audit/tool/logs.hpp"
 #include "vorn/migration_audit/tool/utils.hpp"
 #include "vorn/runtime/makedirs.hpp"
+#include "vorn/runtime/passwd_file.hpp"
 #include "vorn/runtime/text.hpp"
 
 namespace vorn::fit_audit {
@@ -25,8 +25,7 @@ namespace {
 
 std::string home_directory() {
     if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') return home;
-    if (const passwd* entry = ::getpwuid(::geteuid()); entry != nullptr) return entry->pw_dir;
-    return "~";
+    return runtime::home_of_uid(::geteuid()).value_or("~");
 }
 
 // "~/x" from the user's home, "~name/x" from that user's; an unknown user's stays as written.
@@ -34,8 +33,8 @@ std::string expand_user(const std::string& path) {
     if (!path.starts_with("~")) return path;
     const std::size_t end = std::min(path.find('/'), path.size());
     if (end == 1) return home_directory() + path.substr(1);
-    const passwd* entry = ::getpwnam(path.substr(1, end - 1).c_str());
-    return entry == nullptr ? path : entry->pw_dir + path.substr(end);
+    const auto home = runtime::home_of_user(path.substr(1, end - 1));
+    return home ? *home + path.substr(end) : path;
 }
 
 // Absolute, with links followed as far as the path exists and "." and ".." gone.
