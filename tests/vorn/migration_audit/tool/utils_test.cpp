@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <vector>
+
 #include "testkit/testkit.hpp"
 #include "vorn/migration_audit/tool/exception.hpp"
 #include "vorn/runtime/errors.hpp"
@@ -79,8 +81,8 @@ TEST(Utils, KnowledgeBaseNamesAreSingleFolders) {
     for (const std::string name : {"centos7.9", "Norvane22.03-LTS", "x86_64", "", "..a", "a.."}) {
         EXPECT_NO_THROW(require_knowledge_base_name("name", name)) << name;
     }
-    for (const std::string name :
-         {"../../../../tmp/evilkb", "..", ".", "a/b", "/abs", std::string("a\0b", 3)}) {
+    for (const std::string& name : std::vector<std::string>{
+             "../../../../tmp/evilkb", "..", ".", "a/b", "/abs", std::string("a\0b", 3)}) {
         EXPECT_THROW(require_knowledge_base_name("name", name), BaseCustomException) << name;
     }
 }
