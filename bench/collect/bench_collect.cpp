@@ -1,6 +1,6 @@
 // The installed-package collection over a private database of 1,500 real packages, end to
 // end (archive loaded back), against the batched rpm queries it cannot avoid, run alone:
-// wall times, their ratio, and the number of programs each started.
+// wall times, their ratio (goal: at most 1.5), and the number of programs each started.
 //
 // Run it inside tests/sandbox: the collection writes below /opt.
 #include <chrono>
@@ -101,6 +101,7 @@ int main() {
     std::printf("collection: %.2f s, %zu programs started\n", collect_time, collect_programs);
     std::printf("batched rpm queries alone: %.2f s, %zu programs started\n", queries_time,
                 query_programs);
-    std::printf("ratio collection / batched queries: %.2f\n", collect_time / queries_time);
+    std::printf("ratio collection / batched queries: %.2f (goal: at most 1.5)\n",
+                collect_time / queries_time);
     return loaded.size() == static_cast<std::size_t>(kPackages) ? 0 : 1;
 }

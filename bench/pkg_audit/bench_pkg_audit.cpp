@@ -1,9 +1,8 @@
 // The whole package audit on the benchmark world (1,500 installed packages against 30,000
 // destination packages), beside libsolv's testsolv deciding a distupgrade of the same
-// system to the same repository: wall times and their ratio (goal: within 5 times).
-// The audit's time is also given without its metadata fetch: the fetch unpacks each
-// bzip2 database twice, once in process to measure it and once with bzip2 -d, one after
-// the other, which on its own takes several times what testsolv needs for everything.
+// system to the same repository: wall times and their ratio (goal: within 2 times).
+// The audit's time is also given without its metadata fetch (download, digest check and
+// unpacking of the bzip2 databases), which is the largest single step.
 //
 // Make the world first, then run this inside tests/sandbox (the audit writes below /opt
 // and reads its knowledge base below /etc):
@@ -117,14 +116,14 @@ int main(int argc, char** argv) {
                 options["dest"].size());
     std::printf("PkgAudit.run(): %.2f s, %zu destination packages planned (fastest of %d)\n",
                 audit_best.total, audit_best.planned, kRuns);
-    std::printf("  of which the metadata fetch (download, size check, bzip2 -d): %.2f s\n",
+    std::printf("  of which the metadata fetch (download, digest check, unpacking): %.2f s\n",
                 audit_best.fetch);
     std::printf("testsolv distupgrade (testcase read and solved): %.2f s, %zu decisions\n",
                 solver_time, vorn::runtime::split(vorn::runtime::strip(transaction), "\n").size());
     // Where the audit's time goes: from each log line to the next.
     for (const auto& [step, message] : audit_best.steps)
         std::printf("  %6.2f s after: %.70s\n", step, message.c_str());
-    std::printf("ratio audit / testsolv: %.2f (goal: at most 5)\n", audit_best.total / solver_time);
+    std::printf("ratio audit / testsolv: %.2f (goal: at most 2)\n", audit_best.total / solver_time);
     std::printf("ratio audit without the metadata fetch / testsolv: %.2f\n",
                 (audit_best.total - audit_best.fetch) / solver_time);
     return 0;

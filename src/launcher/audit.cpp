@@ -10,6 +10,7 @@
 #include "launcher/subcommand.hpp"
 #include "vorn/migration_audit/migration_audit.hpp"
 #include "vorn/migration_audit/tool/configs.hpp"
+#include "vorn/migration_audit/tool/required_programs.hpp"
 #include "vorn/runtime/text.hpp"
 
 namespace vorn::launcher {
@@ -23,7 +24,7 @@ void report(const MigrationAudit& audit, std::ostream& out, std::ostream& err) {
     out << "upgrade check " << audit.src_base_info->uuid() << " finished; checks run: "
         << (audit.checks_run.empty() ? "none" : runtime::join(audit.checks_run, ", ")) << '\n';
     for (const auto& path : audit.result_paths()) out << path << '\n';
-    if (!audit.src_os_name_used) {
+    if (audit.checks_missed_knowledge_base()) {
         err << "warning: the knowledge base in " << configs::DATABASE_PATH
             << " has no database for the source distribution (tried "
             << runtime::list_repr(audit.src_os_name_candidates)
@@ -58,6 +59,7 @@ void add_audit(CLI::App& app, int& exit_status) {
                         "Source distribution name to try before the collected one");
     command->callback([options, &exit_status] {
         MigrationAudit audit(*options);
+        required_programs::require_programs("vorn audit", audit.programs_needed());
         audit.run();
         report(audit, std::cout, std::cerr);
         exit_status = 0;

@@ -10,6 +10,7 @@
 #include "launcher/subcommand.hpp"
 #include "vorn/migration_audit/collect/fit_harvest.hpp"
 #include "vorn/migration_audit/collect/migration_audit_harvest.hpp"
+#include "vorn/migration_audit/tool/required_programs.hpp"
 
 namespace vorn::launcher {
 
@@ -19,6 +20,9 @@ struct CollectOptions {
 };
 
 int run_collect(const CollectOptions& options) {
+    required_programs::require_programs("vorn collect", options.packages
+                                                            ? required_programs::COMPAT_COLLECTION
+                                                            : required_programs::FULL_COLLECTION);
     std::unique_ptr<pkg_harvest::PkgHarvest> collector;
     if (options.packages) {
         collector = std::make_unique<fit_harvest::CompactCollect>(*options.packages);

@@ -4,6 +4,7 @@
 
 #include "launcher/subcommand.hpp"
 #include "vorn/migration_audit/migration_bundle_fetcher/migration_bundle_fetcher.hpp"
+#include "vorn/migration_audit/tool/required_programs.hpp"
 
 namespace vorn::launcher {
 
@@ -35,6 +36,7 @@ void add_download(CLI::App& app, int& exit_status) {
     command->add_option("download_dir", arguments->download_dir, "Where the packages go")
         ->required();
     command->callback([arguments, &exit_status] {
+        required_programs::require_programs("vorn download", required_programs::PACKAGE_DOWNLOAD);
         migration_bundle_fetcher::MigrationBundleFetcher fetcher(
             arguments->check_result, arguments->database_dir, arguments->repo_file,
             arguments->download_dir);

@@ -5,6 +5,7 @@
 
 #include "launcher/subcommand.hpp"
 #include "vorn/migration_audit/check/migration_soundness_audit.hpp"
+#include "vorn/migration_audit/tool/required_programs.hpp"
 
 namespace vorn::launcher {
 
@@ -19,6 +20,7 @@ void add_integrity(CLI::App& app, int& exit_status) {
         ->required()
         ->check(CLI::ExistingFile);
     command->callback([check_result, &exit_status] {
+        required_programs::require_programs("vorn integrity", required_programs::INTEGRITY_CHECK);
         migration_soundness_audit::MigrationSoundnessAudit audit(*check_result);
         audit.run();
         const auto& summary = audit.integrity_check_result.summary;

@@ -15,7 +15,10 @@ std::string spec_text(const RpmSpec& spec) {
     text +=
         "Name: " + spec.name + "\nVersion: " + spec.version + "\nRelease: " + spec.release + "\n";
     if (!spec.epoch.empty()) text += "Epoch: " + spec.epoch + "\n";
-    text += "Summary: " + spec.summary + "\nLicense: MIT\nBuildArch: " + spec.arch + "\n";
+    text += "Summary: " + spec.summary + "\nLicense: MIT\n";
+    // rpmbuild refuses BuildArch for an architecture other than the host's (i686 on
+    // x86_64); such packages are built with --target instead.
+    if (spec.arch == "noarch") text += "BuildArch: noarch\n";
     text += "AutoReqProv: no\n";
     const auto tags = [&text](const char* tag, const std::vector<std::string>& values) {
         for (const auto& value : values) text += std::string(tag) + ": " + value + "\n";
@@ -68,13 +71,16 @@ std::vector<fs::path> build_rpms(const fs::path& workdir, const std::vector<RpmS
         const fs::path spec_file =
             top / ("SPECS") / (std::to_string(i) + "-" + spec.name + ".spec");
         write_file(spec_file, spec_text(spec));
-        list += spec_file.string() + " " + sources.string() + "\n";
+        list += spec_file.string() + " " + sources.string();
+        if (spec.arch != "noarch") list += " " + spec.arch;
+        list += "\n";
         built.push_back(top / "RPMS" / spec.arch / spec.file_name());
     }
     write_file(top / "list", list);
     // rpmbuild creates the tree's folders as it starts; runs started together race on
     // that, so the folders are made first.
-    for (const char* folder : {"BUILD", "BUILDROOT", "RPMS", "SRPMS"}) fs::create_directories(top / folder);
+    for (const char* folder : {"BUILD", "BUILDROOT", "RPMS", "SRPMS"})
+        fs::create_directories(top / folder);
     // Idle rpmbuild worker threads spin unless told to wait passively, which makes
     // parallel builds many times slower.
     shell("cd '" + top.string() +
@@ -82,7 +88,7 @@ std::vector<fs::path> build_rpms(const fs::path& workdir, const std::vector<RpmS
           "\"_topdir " +
           top.string() +
           "\" --define \"_sourcedir $1\" --define \"_build_id_links none\" --define "
-          "\"_smp_build_nthreads 1\" \"$0\" >/dev/null' < "
+          "\"_smp_build_nthreads 1\" ${2:+--target \"$2\"} \"$0\" >/dev/null' < "
           "list");
     for (const auto& path : built) {
         if (!fs::exists(path)) throw std::runtime_error("rpmbuild made no " + path.string());

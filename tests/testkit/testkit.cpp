@@ -9,6 +9,19 @@ namespace vorn::testkit {
 
 namespace fs = std::filesystem;
 
+ScopedEnv::ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) saved_ = old;
+    ::setenv(name, value.c_str(), 1);
+}
+
+ScopedEnv::~ScopedEnv() {
+    if (saved_) {
+        ::setenv(name_, saved_->c_str(), 1);
+    } else {
+        ::unsetenv(name_);
+    }
+}
+
 TempDir::TempDir() {
     std::string pattern = (fs::temp_directory_path() / "vorn-test-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
@@ -60,6 +73,14 @@ fs::path fixtures_dir() {
 fs::path source_dir() {
     const char* dir = std::getenv("VORN_SOURCE_DIR");
     return dir ? fs::path(dir) : fs::current_path();
+}
+
+std::filesystem::path built_stdlib_list() {
+    const char* binary_dir = std::getenv("VORN_BINARY_DIR");
+    if (!binary_dir) throw std::runtime_error("VORN_BINARY_DIR is not set");
+    const fs::path list = fs::path(binary_dir) / "share" / "python-stdlib";
+    if (!fs::exists(list)) throw std::runtime_error("the build wrote no " + list.string());
+    return list;
 }
 
 bool in_sandbox() {

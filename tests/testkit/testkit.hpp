@@ -2,6 +2,7 @@
 // Helpers shared by the tests: scratch folders, captured log lines, fixture paths.
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,19 @@ class LogCapture {
     std::shared_ptr<logger::MemoryHandler> handler_;
 };
 
+// Sets an environment variable while the object lives.
+class ScopedEnv {
+  public:
+    ScopedEnv(const char* name, const std::string& value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+  private:
+    const char* name_;
+    std::optional<std::string> saved_;
+};
+
 void write_file(const std::filesystem::path& path, const std::string& content);
 std::string read_file(const std::filesystem::path& path);
 
@@ -47,6 +61,9 @@ std::string read_file(const std::filesystem::path& path);
 std::filesystem::path fixtures_dir();
 // The source tree (VORN_SOURCE_DIR in the test environment).
 std::filesystem::path source_dir();
+
+// The Python standard-library list the build wrote (VORN_BINARY_DIR/share/python-stdlib).
+std::filesystem::path built_stdlib_list();
 
 // True inside tests/sandbox, where /opt, /var/log, /boot and /etc are throwaway.
 bool in_sandbox();

@@ -20,8 +20,10 @@
 #include "vorn/migration_audit/tool/configs.hpp"
 #include "vorn/migration_audit/tool/exception.hpp"
 #include "vorn/migration_audit/tool/logs.hpp"
+#include "vorn/migration_audit/tool/required_programs.hpp"
 #include "vorn/migration_audit/tool/route_builder.hpp"
 #include "vorn/migration_audit/tool/utils.hpp"
+#include "vorn/migration_audit/tool/utils/json_errors.hpp"
 #include "vorn/runtime/errors.hpp"
 #include "vorn/runtime/makedirs.hpp"
 #include "vorn/runtime/printed_form.hpp"
@@ -82,6 +84,40 @@ std::string home_of(const std::string& user) {
     }
     const passwd* entry = ::getpwnam(user.c_str());
     return entry ? entry->pw_dir : "";
+}
+
+// Whether the knowledge base holds the repository database of a distribution.
+bool knows_distribution(const std::string& name, const std::string& arch) {
+    std::error_code error;
+    return !name.empty() &&
+           fs::is_directory(fs::path(configs::DATABASE_PATH) / name / arch / "primary", error);
+}
+
+// The distributions the knowledge base holds for an architecture, sorted.
+std::vector<std::string> known_distributions(const std::string& arch) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(configs::DATABASE_PATH, error)) {
+        const std::string name = entry.path().filename().string();
+        if (knows_distribution(name, arch)) names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A file of an offline archive, loaded; content its reader refuses is reported against
+// the file.
+template <typename Load>
+auto load_archive_file(const std::string& path, Load load) -> decltype(load(path)) {
+    try {
+        return load(path);
+    } catch (const nlohmann::json::exception& e) {
+        utils::raise_json_error(path, e);
+    } catch (const runtime::KeyError& e) {
+        utils::raise_json_error(path, e);
+    } catch (const runtime::TypeError& e) {
+        utils::raise_json_error(path, e);
+    }
 }
 
 }  // namespace
@@ -155,6 +191,24 @@ void MigrationAudit::_configure_src_os() {
     src_os_name_candidates.clear();
     if (!os_name.empty()) src_os_name_candidates.push_back(os_name);
     src_os_name_candidates.push_back(plain_text(src_base_info->os_name()));
+    if (!knows_distribution(target_os_name, arch)) {
+        // No source candidate can pass without the destination's database, so the
+        // fault is the destination's, and the checks that read the knowledge base stop here.
+        const runtime::Json& kinds = src_base_info->collect_type();
+        const std::string known = runtime::join(known_distributions(arch), ", ");
+        const std::string problem =
+            (target_os_name.empty() ? std::string("--target-os-name is missing")
+                                    : "--target-os-name \"" + target_os_name + "\" is unknown") +
+            ": the knowledge base in " + configs::DATABASE_PATH + " holds databases for " +
+            (known.empty() ? std::string("no distribution") : known) + " (" + arch + ")";
+        if (contains(kinds, configs::MIGRATION_AUDIT_HARVEST) ||
+            contains(kinds, configs::COMPACT_COLLECT)) {
+            throw BaseCustomException(problem);
+        }
+        LOG.warning("%s", problem);
+        shared_trait::shared_trait.set_hardware_config(target_os_name);
+        return;
+    }
     for (const auto& candidate : src_os_name_candidates) {
         try {
             shared_trait::shared_trait.set_config(candidate, target_os_name, arch, false);
@@ -199,6 +253,36 @@ void MigrationAudit::_run_checks() {
                                   ", the hardware check is skipped");
         }
     }
+}
+
+std::vector<std::string> MigrationAudit::programs_needed() const {
+    using namespace required_programs;
+    std::vector<std::string> programs;
+    const auto add = [&](const std::vector<std::string>& list) {
+        programs.insert(programs.end(), list.begin(), list.end());
+    };
+    if (!other_os_data.empty()) {
+        add(OFFLINE_ARCHIVE);
+    } else {
+        add(repo_sources.empty() ? COMPAT_COLLECTION : FULL_COLLECTION);
+    }
+    if (!repo_sources.empty()) {
+        add(REPOSITORY_METADATA);
+        // wget only fetches addresses on the network; file:/// sources are copied.
+        const auto sources = runtime::split(repo_sources, ",");
+        if (std::none_of(sources.begin(), sources.end(), [](const std::string& source) {
+                return runtime::strip(source).starts_with("http");
+            })) {
+            std::erase(programs, std::string("wget"));
+        }
+    }
+    return programs;
+}
+
+bool MigrationAudit::checks_missed_knowledge_base() const {
+    if (src_os_name_used) return false;
+    return std::any_of(checks_run.begin(), checks_run.end(),
+                       [](const std::string& check) { return check != configs::HARDWARE_COLLECT; });
 }
 
 void MigrationAudit::_apply_output_modes() const {
@@ -250,13 +334,33 @@ void MigrationAudit::_load_other_os_data() {
     inflate_maker::InflateMaker::decompress(resolve_user_path(other_os_data), unpack_dir);
 
     if (const auto found = find_first_below(unpack_dir, kBaseInfoFile); !found.empty()) {
-        src_base_info = HarvestKindRecord::load(found);
+        src_base_info = load_archive_file(found, [](const std::string& path) {
+            auto record = HarvestKindRecord::load(path);
+            for (const char* key : {"uuid", "collect_type", "os_name", "arch"}) {
+                if (!record.has_field(key)) utils::json_member(record.to_json(), key, path);
+            }
+            return record;
+        });
     }
     if (const auto found = find_first_below(unpack_dir, kPkgResultFile); !found.empty()) {
-        src_collect_results = pkg_harvest_record::PkgHarvestRecord::load(found);
+        src_collect_results = load_archive_file(found, [](const std::string& path) {
+            auto records = pkg_harvest_record::PkgHarvestRecord::load(path);
+            // Every collection writes each field of a record; one missing would otherwise
+            // surface deep in a check as a bare key name.
+            const runtime::Json complete = pkg_harvest_record::PkgHarvestRecord("").to_json();
+            for (const auto& [name, record] : records) {
+                for (const auto& field : complete.items()) {
+                    if (!record.has_field(field.key())) {
+                        utils::json_member(record.to_json(), field.key(), path,
+                                           "the record of " + name);
+                    }
+                }
+            }
+            return records;
+        });
     }
     if (const auto found = find_first_below(unpack_dir, kHardwareResultFile); !found.empty()) {
-        src_hardware_results = HardwareConfigData::load(found);
+        src_hardware_results = load_archive_file(found, HardwareConfigData::load);
     }
 }
 

@@ -63,6 +63,14 @@ class MigrationAudit {
     // The checks that ran, in order, by collection kind.
     std::vector<std::string> checks_run;
 
+    // The outside programs this run will start, from its options: the collection or the
+    // unpacking of the archive, and the metadata fetch when repository sources are given.
+    std::vector<std::string> programs_needed() const;
+
+    // Whether a check that reads the knowledge base ran while it held no database for the
+    // source distribution (the hardware check does not read it).
+    bool checks_missed_knowledge_base() const;
+
     // The audit output and debug directories.
     static std::string output_dir();
     static std::string debug_dir();

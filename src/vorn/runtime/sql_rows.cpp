@@ -27,6 +27,12 @@ std::string quote_identifier(std::string_view identifier) {
     return out + "\"";
 }
 
+// SQLite's messages ("file is not a database", "no such table: packages") say nothing of
+// which of the many databases a run opens was at fault.
+std::string in_file(const std::string& path, const std::string& message) {
+    return path + ": " + message;
+}
+
 [[noreturn]] void raise_sqlite(int code, const std::string& message) {
     const int primary = code & 0xFF;
     if (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT) throw DatabaseError(code, message);
@@ -282,7 +288,7 @@ sqlite3* Connection::handle() {
     if (rc != SQLITE_OK) {
         const std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
         sqlite3_close_v2(db);
-        raise_sqlite(rc, message);
+        raise_sqlite(rc, in_file(path_, message));
     }
     sqlite3_extended_result_codes(db, 1);
     // A quoted name that is no column must fail, never read as a string literal.
@@ -306,8 +312,9 @@ sqlite3_stmt* Connection::take_statement(const std::string& sql) {
     const int rc = sqlite3_prepare_v3(db, sql.c_str(), static_cast<int>(sql.size()),
                                       SQLITE_PREPARE_PERSISTENT, &statement, nullptr);
     if (rc != SQLITE_OK) {
+        const std::string message = sqlite3_errmsg(db);
         sqlite3_finalize(statement);
-        raise_sqlite(rc, sqlite3_errmsg(db));
+        raise_sqlite(rc, in_file(path_, message));
     }
     return statement;
 }
@@ -323,14 +330,15 @@ std::vector<Row> Connection::rows(const std::string& sql, const std::vector<Valu
     sqlite3_stmt* statement = lease.get();
     for (size_t i = 0; i < params.size(); ++i) {
         const int rc = bind_value(statement, static_cast<int>(i + 1), params[i]);
-        if (rc != SQLITE_OK) raise_sqlite(rc, sqlite3_errstr(rc));
+        if (rc != SQLITE_OK) raise_sqlite(rc, in_file(path_, sqlite3_errstr(rc)));
     }
     std::vector<Row> result;
     const int width = sqlite3_column_count(statement);
     while (true) {
         const int rc = sqlite3_step(statement);
         if (rc == SQLITE_DONE) break;
-        if (rc != SQLITE_ROW) raise_sqlite(rc, sqlite3_errmsg(sqlite3_db_handle(statement)));
+        if (rc != SQLITE_ROW)
+            raise_sqlite(rc, in_file(path_, sqlite3_errmsg(sqlite3_db_handle(statement))));
         Row row;
         row.reserve(width);
         for (int i = 0; i < width; ++i) row.push_back(column_value(statement, i));
@@ -381,7 +389,7 @@ bool Connection::has_table(const std::string& table_name) {
                                                  nullptr, nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK) return true;
     if (rc == SQLITE_ERROR) return false;
-    raise_sqlite(rc, sqlite3_errmsg(db));
+    raise_sqlite(rc, in_file(path_, sqlite3_errmsg(db)));
 }
 
 ReadTransaction::ReadTransaction(Connection& connection) {
@@ -389,7 +397,7 @@ ReadTransaction::ReadTransaction(Connection& connection) {
     sqlite3* db = connection.handle();
     if (!sqlite3_get_autocommit(db)) return;
     if (const int rc = sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr); rc != SQLITE_OK)
-        raise_sqlite(rc, sqlite3_errmsg(db));
+        raise_sqlite(rc, in_file(connection.path(), sqlite3_errmsg(db)));
     owner_ = &connection;
 }
 

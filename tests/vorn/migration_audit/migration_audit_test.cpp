@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "vorn/migration_audit/component/shared_trait.hpp"
 #include "vorn/migration_audit/tool/configs.hpp"
 #include "vorn/migration_audit/tool/exception.hpp"
+#include "vorn/migration_audit/tool/required_programs.hpp"
 #include "vorn/migration_audit/tool/route_builder.hpp"
 #include "vorn/migration_audit/tool/utils.hpp"
 #include "vorn/runtime/text.hpp"
@@ -76,11 +78,9 @@ class MigrationAuditTest : public ::testing::Test {
         fs::create_directories(configs::DATABASE_PATH);
         fs::copy(VORN_SAMPLE_KB, configs::DATABASE_PATH, fs::copy_options::recursive);
         // The business-software check reads the standard-library list an installation writes.
-        testkit::shell("python3 " +
-                       (testkit::source_dir() /
-                        "src/vorn/migration_audit/pkg_scan/analysers/write_stdlib_list.py")
-                           .string() +
-                       " " + (fs::path(configs::CONFIG_PATH) / "python" / "stdlib").string());
+        fs::create_directories(fs::path(configs::CONFIG_PATH) / "python");
+        fs::copy_file(testkit::built_stdlib_list(),
+                      fs::path(configs::CONFIG_PATH) / "python" / "stdlib");
         const fs::path lists = fs::path(configs::CONFIG_PATH) / "compatibility";
         testkit::write_file(lists / "compat_card_en.json", "[]");
         testkit::write_file(lists / "compat_server_en.json", "[]");
@@ -185,10 +185,109 @@ TEST_F(MigrationAuditTest, SourceDistributionCandidates) {
             EXPECT_THAT(log.at(Level::INFO), Contains("src_os_name               :" + c.used));
             EXPECT_EQ(shared_trait::shared_trait.src_os_name, c.used);
         }
-        // The checks of the listed kinds run in every case.
+        // The checks of the listed kinds run in every case; the hardware check reads no
+        // knowledge base, so its run never missed one.
         EXPECT_THAT(audit.checks_run, ElementsAre(kHardware));
+        EXPECT_FALSE(audit.checks_missed_knowledge_base());
         EXPECT_TRUE(fs::exists(result_dir(audit.src_base_info->uuid()) /
                                ("hw_compat-" + audit.src_base_info->uuid() + ".json")));
+    }
+}
+
+// A destination the knowledge base does not hold is named as such, never blamed on the
+// source: the checks that read the knowledge base stop with the names it does hold, and
+// the hardware check, which does not read it, still runs. Only checks that read the
+// knowledge base make its absence worth a closing warning.
+TEST_F(MigrationAuditTest, UnknownDestinationIsNamedAsSuch) {
+    const std::string holds = "the knowledge base in " + configs::DATABASE_PATH +
+                              " holds databases for Norvane6.2-LTS, centos7.9 (x86_64)";
+    struct Case {
+        std::vector<std::string> kinds;
+        std::string target;
+        std::string failure;  // "" when the run goes on
+    };
+    const std::vector<Case> cases = {
+        {{kCompat}, "Nosuch9", "--target-os-name \"Nosuch9\" is unknown: " + holds},
+        {{kHardware, kPackages}, "Nosuch9", "--target-os-name \"Nosuch9\" is unknown: " + holds},
+        {{kCompat}, "", "--target-os-name is missing: " + holds},
+        {{kHardware}, "Nosuch9", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(runtime::join(c.kinds, ",") + " / " + c.target);
+        const auto path = archive({{.kinds = c.kinds, .hardware = true}});
+        testkit::LogCapture log;
+        MigrationAudit audit(
+            {.other_os_data = path.string(), .target_os_name = c.target, .os_name = kSource});
+        if (!c.failure.empty()) {
+            try {
+                audit.run();
+                ADD_FAILURE() << "an unknown destination was accepted";
+            } catch (const BaseCustomException& e) {
+                EXPECT_EQ(std::string(e.what()), c.failure);
+            }
+            EXPECT_THAT(audit.checks_run, IsEmpty());
+        } else {
+            audit.run();
+            EXPECT_THAT(audit.checks_run, ElementsAre(kHardware));
+            EXPECT_THAT(log.at(Level::WARNING),
+                        Contains("--target-os-name \"Nosuch9\" is unknown: " + holds));
+            EXPECT_EQ(shared_trait::shared_trait.target_os_name, "Nosuch9");
+            EXPECT_FALSE(audit.checks_missed_knowledge_base());
+        }
+        EXPECT_THAT(log.messages(), Not(Contains(HasSubstr("database for ['" + kSource))));
+    }
+}
+
+// The closing warning about a missing source knowledge base concerns only the checks that
+// read it.
+TEST(MigrationAuditKnowledgeBase, MissedOnlyByChecksThatReadIt) {
+    struct Case {
+        std::vector<std::string> checks_run;
+        std::optional<std::string> used;
+        bool missed;
+    };
+    const std::vector<Case> cases = {
+        {{kHardware}, std::nullopt, false},     {{}, std::nullopt, false},
+        {{kPackages}, std::nullopt, true},      {{kCompat, kHardware}, std::nullopt, true},
+        {{kPackages, kCompat}, kSource, false},
+    };
+    for (const auto& c : cases) {
+        MigrationAudit audit;
+        audit.checks_run = c.checks_run;
+        audit.src_os_name_used = c.used;
+        EXPECT_EQ(audit.checks_missed_knowledge_base(), c.missed)
+            << runtime::join(c.checks_run, ",");
+    }
+}
+
+// The programs a run starts follow its options: collecting here or unpacking an archive,
+// and fetching metadata (wget only for network addresses) when sources are given.
+TEST(MigrationAuditPrograms, FollowTheOptions) {
+    using namespace required_programs;
+    const auto joined = [](std::vector<std::vector<std::string>> lists) {
+        std::vector<std::string> all;
+        for (const auto& list : lists) all.insert(all.end(), list.begin(), list.end());
+        return all;
+    };
+    auto without_wget = REPOSITORY_METADATA;
+    std::erase(without_wget, std::string("wget"));
+    struct Case {
+        MigrationAuditOptions options;
+        std::vector<std::string> programs;
+    };
+    const std::vector<Case> cases = {
+        {{}, COMPAT_COLLECTION},
+        {{.repo_sources = "http://h/r"}, joined({FULL_COLLECTION, REPOSITORY_METADATA})},
+        {{.repo_sources = "file:///r, https://h/r"},
+         joined({FULL_COLLECTION, REPOSITORY_METADATA})},
+        {{.repo_sources = "file:///r"}, joined({FULL_COLLECTION, without_wget})},
+        {{.other_os_data = "c.tar.gz"}, OFFLINE_ARCHIVE},
+        {{.repo_sources = "/srv/meta", .other_os_data = "c.tar.gz"},
+         joined({OFFLINE_ARCHIVE, without_wget})},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(MigrationAudit(c.options).programs_needed(), c.programs)
+            << c.options.repo_sources << " / " << c.options.other_os_data;
     }
 }
 
@@ -318,6 +417,55 @@ TEST_F(MigrationAuditTest, NamesThatLeaveTheKnowledgeBaseAreRefused) {
     // A name that only holds dots is a name like any other.
     auto plain = offline(archive({{.kinds = {}, .os_name = "centos..7"}}));
     EXPECT_NO_THROW(plain.run());
+}
+
+// Content of an archive that its readers cannot use is reported against the file, with
+// what was expected and what was found, before any check runs.
+TEST_F(MigrationAuditTest, BrokenArchiveFilesNameTheFile) {
+    Json no_uuid = real_base_info_;
+    no_uuid.erase("uuid");
+    Json records = Json::parse(pkg_result_);
+    const std::string first = records.begin().key();
+    records[first].erase("pkg_info");
+    Json wrong_type = Json::parse(pkg_result_);
+    wrong_type[first]["symbols"] = "none";
+    struct Case {
+        std::string file;
+        std::string text;
+        std::string failure;  // after the file's path in the unpacked archive
+    };
+    const std::vector<Case> cases = {
+        {"base_info.json", no_uuid.dump(),
+         ": expected the key \"uuid\" in the top object, found none"},
+        {"base_info.json", "{\"uuid\": ", " is not valid JSON: parse error at line 1"},
+        {"pkg_harvest_result.json", records.dump(),
+         ": expected the key \"pkg_info\" in the record of " + first + ", found none"},
+        {"pkg_harvest_result.json", wrong_type.dump(),
+         " does not hold what was expected: symbols must be a JSON array, not string"},
+        {"hardware_collect_result.json", R"({"lscpu": "one line"})",
+         " does not hold what was expected: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file + ": " + c.text.substr(0, 60));
+        const fs::path tree = scratch_ / ("broken-" + runtime::uuid1());
+        testkit::write_file(tree / "c" / "base_info.json", real_base_info_.dump());
+        testkit::write_file(tree / "c" / "pkg_harvest_result.json", pkg_result_);
+        testkit::write_file(tree / "c" / c.file, c.text);
+        const fs::path path = scratch_ / "broken.tar.gz";
+        testkit::shell("tar -czf '" + path.string() + "' -C '" + tree.string() + "' .");
+        auto audit = offline(path);
+        try {
+            audit.run();
+            ADD_FAILURE() << "a broken archive was accepted";
+        } catch (const BaseCustomException& e) {
+            const std::string text = e.what();
+            const std::string expected = "/c/" + c.file + c.failure;
+            EXPECT_NE(text.find(expected), std::string::npos) << text;
+            EXPECT_TRUE(text.starts_with(audit.unpack_dir)) << text;
+            EXPECT_EQ(text.find("json.exception"), std::string::npos) << text;
+        }
+        EXPECT_THAT(audit.checks_run, IsEmpty());
+    }
 }
 
 // A hardware result never reaches the package checks as a package collection: each check

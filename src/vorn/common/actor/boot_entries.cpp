@@ -17,6 +17,13 @@ std::string kernel_path(const std::string& module_name) {
     return kKernelPrefix + module_name;
 }
 
+// How grubby says it has no entry for a kernel: the classic grubby (CentOS 7) and the
+// boot-loader-spec grubby (CentOS 8) word it differently.
+bool names_no_such_entry(const std::string& grubby_output) {
+    return grubby_output.find("kernel not found") != std::string::npos ||
+           grubby_output.find(" is incorrect") != std::string::npos;
+}
+
 }  // namespace
 
 bool is_entry_name_safe(const std::string& module_name) {
@@ -49,8 +56,14 @@ bool remove_kernel(const std::string& module_name, bool is_efi, const std::strin
                                                           config};
     const std::vector<std::string> cmd_remove_kernel = {kGrubby, "--remove-kernel", kernel, "-c",
                                                         config};
-    // grubby finds no entry for the kernel: there is nothing to remove.
-    if (shell_cmd(cmd_get_kernel_info).status != 0) return true;
+    const ShellResult info = shell_cmd(cmd_get_kernel_info);
+    if (info.status != 0) {
+        // Only grubby's own "no such entry" answer means there is nothing to remove; an
+        // unreadable configuration or a broken grubby must not pass for an absent entry.
+        if (names_no_such_entry(info.output)) return true;
+        logger::log().error("grubby remove kernel error");
+        return false;
+    }
     if (shell_cmd(cmd_remove_kernel).status == 0) return true;
     logger::log().error("grubby remove kernel error");
     return false;

@@ -7,6 +7,7 @@
 #include "vorn/migration_audit/tool/exception.hpp"
 #include "vorn/migration_audit/tool/logs.hpp"
 #include "vorn/migration_audit/tool/utils.hpp"
+#include "vorn/migration_audit/tool/utils/json_errors.hpp"
 #include "vorn/runtime/errors.hpp"
 #include "vorn/runtime/text.hpp"
 #include "vorn/runtime/uuid.hpp"
@@ -39,7 +40,17 @@ void MigrationSoundnessAudit::run() {
 }
 
 void MigrationSoundnessAudit::_init_parameter() {
-    _init_ori_and_check_result();
+    // The check result may come from another machine or an older run: a value of another
+    // type or a missing key is reported against the file.
+    try {
+        _init_ori_and_check_result();
+    } catch (const nlohmann::json::exception& e) {
+        utils::raise_json_error(check_result_path, e);
+    } catch (const runtime::KeyError& e) {
+        utils::raise_json_error(check_result_path, e);
+    } catch (const runtime::TypeError& e) {
+        utils::raise_json_error(check_result_path, e);
+    }
     _init_upgrade_result();
 }
 

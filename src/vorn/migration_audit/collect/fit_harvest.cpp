@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "vorn/migration_audit/component/command.hpp"
+#include "vorn/migration_audit/datastruct/linkname_record.hpp"
 #include "vorn/migration_audit/tool/configs.hpp"
 #include "vorn/migration_audit/tool/logs.hpp"
 #include "vorn/migration_audit/tool/utils.hpp"
@@ -108,7 +109,7 @@ std::vector<std::string> CompactCollect::_get_elf_symbol(const std::string& elf_
         const std::vector<std::string> fields = runtime::split(line);
         for (const std::string& field : fields) {
             if (field == "U") {
-                symbols.push_back(fields.back());
+                symbols.push_back(linkname_record::bare_symbol_name(fields.back()));
                 break;
             }
         }

@@ -7,6 +7,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "vorn/migration_audit/collect/harvest_root.hpp"
@@ -86,9 +87,11 @@ class PkgHarvest : public harvest_root::HarvestRoot {
     void _get_python_map();
     void _save_result();
 
-    std::string _collect_rpm_require(const std::string& require);
+    // arch: the requiring package's architecture; among several installed providers the
+    // one of that architecture wins, then a noarch one, then the first.
+    std::string _collect_rpm_require(const std::string& require, const std::string& arch = "");
     std::string _search_require_by_provide(const std::string& require);
-    std::string _get_software(const RequireParts& require);
+    std::string _get_software(const RequireParts& require, const std::string& arch = "");
     Json _get_software_provide_require_version(const std::string& software_name,
                                                const std::string& require_name);
     std::vector<std::string> _get_elf_require_so_name(const std::string& elf_path);
@@ -111,6 +114,17 @@ class PkgHarvest : public harvest_root::HarvestRoot {
     // did not match the slice's packages one for one.
     bool query_slice(const std::vector<std::string>& rpm_cmd, const std::vector<std::string>& slice,
                      RpmQueryResult& ret);
+
+    // The file-owner and provider queries that resolving these requires will make, asked
+    // in batches beforehand; their outputs wait in the two maps below until the
+    // resolution has used them.
+    void prefetch_require_answers(const RpmQueryResult& requires_by_package);
+    // The file owner of a require text, and the output of the provider query for a
+    // capability name, from the prefetched outputs or else asked now.
+    std::string owner_of_require(const std::string& require) const;
+    std::string provider_query_output(const std::string& name) const;
+    std::unordered_map<std::string, std::string> prefetched_owners_;
+    std::unordered_map<std::string, std::string> prefetched_providers_;
 };
 
 }  // namespace vorn::pkg_harvest

@@ -19,7 +19,8 @@ using Deadline = std::optional<std::chrono::steady_clock::time_point>;
 Deadline deadline_after(const std::optional<double>& timeout) {
     if (!timeout) return std::nullopt;
     return std::chrono::steady_clock::now() +
-           std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(*timeout));
+           std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+               std::chrono::duration<double>(*timeout));
 }
 
 // Output bytes become text: invalid UTF-8 is replaced rather than failing the whole
@@ -38,11 +39,21 @@ std::string decode_output(const std::string& bytes) {
     return out;
 }
 
-void log_stderr(const std::string& err_bytes) {
+bool exited_cleanly(int status) {
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Many programs (wget among them) write progress to standard error, so only a failed
+// program's standard error is an error; a successful one's is kept for debugging.
+void log_stderr(const std::string& err_bytes, bool failed) {
     std::string text = decode_output(err_bytes);
     std::erase(text, '\n');
     std::erase(text, '\r');
-    LOG.error("command execute ERROR,Because:" + text);
+    if (failed) {
+        LOG.error("command execute ERROR,Because:" + text);
+    } else {
+        LOG.debug("command standard error:" + text);
+    }
 }
 
 // The kill sequence of a time-out: the child, then its whole process group.
@@ -75,7 +86,9 @@ std::string handle_current_failure(bool raise_exception) {
 
 }  // namespace
 
-std::string Command::text_form(const Argv& cmd) { return runtime::list_repr(cmd); }
+std::string Command::text_form(const Argv& cmd) {
+    return runtime::list_repr(cmd);
+}
 
 std::string Command::text_form(const std::vector<Argv>& cmds) {
     std::string out = "[";
@@ -109,11 +122,14 @@ CompletedRun Command::run_single_cmd_status(const Argv& cmd, const RunOptions& o
     if (result.timed_out) {
         stop_timed_out(child.pid);
         LOG.error("Command timeout : " + text_form(cmd));
-        if (options.raise_exception) throw runtime::TimeoutExpired("Command timeout : " + text_form(cmd));
+        if (options.raise_exception)
+            throw runtime::TimeoutExpired("Command timeout : " + text_form(cmd));
         return {};
     }
-    if (!result.err.empty() && options.show_error) log_stderr(result.err);
-    const int returncode = WIFEXITED(result.status) ? WEXITSTATUS(result.status) : -WTERMSIG(result.status);
+    if (!result.err.empty() && options.show_error)
+        log_stderr(result.err, !exited_cleanly(result.status));
+    const int returncode =
+        WIFEXITED(result.status) ? WEXITSTATUS(result.status) : -WTERMSIG(result.status);
     return {decode_output(result.out), returncode};
 }
 
@@ -165,8 +181,8 @@ std::string Command::run_mult_cmd(const std::vector<Argv>& cmds, const RunOption
         LOG.error("Command timeout : " + text_form(cmds));
         throw runtime::TimeoutExpired("Command timeout : " + text_form(cmds));
     }
-    const bool failed = !WIFEXITED(result.status) || WEXITSTATUS(result.status) != 0;
-    if (failed && !result.err.empty() && options.show_error) log_stderr(result.err);
+    if (!exited_cleanly(result.status) && !result.err.empty() && options.show_error)
+        log_stderr(result.err, true);
     return decode_output(result.out);
 }
 

@@ -4,6 +4,10 @@
 
 namespace vorn::linkname_record {
 
+std::string bare_symbol_name(const std::string& symbol) {
+    return symbol.substr(0, symbol.find('@'));
+}
+
 void LinknameRecord::add_symbol(Json elf_file, Json elf_symbol, Json require_so) {
     elf_name_ = std::move(elf_file);
     elf_symbol_ = std::move(elf_symbol);

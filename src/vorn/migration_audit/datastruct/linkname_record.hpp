@@ -1,11 +1,17 @@
 #pragma once
 // The symbol needs of one ELF file of a collected package: its path, its undefined
 // dynamic symbols and the shared libraries it needs.
+#include <string>
+
 #include "vorn/runtime/json_text.hpp"
 
 namespace vorn::linkname_record {
 
 using runtime::Json;
+
+// A dynamic symbol without its version: "__assert_fail@GLIBC_2.2.5" (as nm of binutils
+// 2.37 and later prints it) and "f@@V1" are "__assert_fail" and "f"; a bare name stays.
+std::string bare_symbol_name(const std::string& symbol);
 
 class LinknameRecord {
   public:

@@ -29,7 +29,7 @@ std::vector<Row> with_operator_text(std::vector<Row> rows) {
 
 // Indexes built once per database for questions that would scan a whole table per call.
 using KeyByFileName = std::unordered_map<std::string, std::int64_t>;
-using SizesByLocation = std::unordered_map<std::string, std::vector<sql::Value>>;
+using SizesByFileName = std::unordered_map<std::string, std::vector<sql::Value>>;
 using RowsByName = std::unordered_map<std::string, std::vector<sql::Row>>;
 
 // The key of the first package in stored order for each file name part of a location.
@@ -50,12 +50,15 @@ const KeyByFileName& keys_by_file_name(table_store_link::Session& session) {
     });
 }
 
-const SizesByLocation& sizes_by_location(table_store_link::Session& session) {
-    return *session.engine().memo<SizesByLocation>("package sizes by location", [&] {
-        SizesByLocation index;
+// Repositories lay their packages out flat or below "Packages/<letter>/": a downloaded
+// file is known by its name alone, wherever the repository keeps it.
+const SizesByFileName& sizes_by_file_name(table_store_link::Session& session) {
+    return *session.engine().memo<SizesByFileName>("package sizes by file name", [&] {
+        SizesByFileName index;
         for (const auto& row :
              session.all(CoreBundles::query().only({"location_href", "size_package"}))) {
-            if (const auto href = sql::as_text(row[0])) index[*href].push_back(row[1]);
+            if (const auto href = sql::as_text(row[0]))
+                index[file_name_part(*href)].push_back(row[1]);
         }
         return index;
     });
@@ -293,10 +296,10 @@ std::vector<CoreExtras> SqliteDatabaseOp::collect_all_supplements(const std::str
 }
 
 std::optional<double> SqliteDatabaseOp::find_pkg_size_by_location_href(
-    const std::string& db_path, const std::string& location_href) {
+    const std::string& db_path, const std::string& file_name) {
     TableStoreLink link(db_path);
-    const auto& index = sizes_by_location(link.enter());
-    const auto found = index.find("Packages/" + location_href);
+    const auto& index = sizes_by_file_name(link.enter());
+    const auto found = index.find(file_name);
     if (found == index.end()) return std::nullopt;
     if (found->second.size() > 1) {
         throw sql::MultipleResultsFound("Multiple rows were found when one or none was required");

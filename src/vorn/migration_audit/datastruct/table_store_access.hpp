@@ -120,10 +120,11 @@ class SqliteDatabaseOp {
     static std::vector<CorePaths> collect_all_core_paths(const std::string& db_path);
     // Flags as operator text, as search_all_by_name_from_obsoletes gives them.
     static std::vector<CoreSupersedes> collect_all_obsoletes(const std::string& db_path);
-    // size_package / 1024 of the package stored at "Packages/" + location_href; no value
-    // when none; MultipleResultsFound when several rows have that location.
+    // size_package / 1024 of the package whose location_href ends in this file name, in
+    // whatever folder of the repository; no value when none; MultipleResultsFound when
+    // several rows have that file name.
     static std::optional<double> find_pkg_size_by_location_href(const std::string& db_path,
-                                                                const std::string& location_href);
+                                                                const std::string& file_name);
 };
 
 }  // namespace vorn::table_store_access

@@ -82,7 +82,9 @@ void DestDatabaseOperate::add_source(const std::string& repo_sources_text,
         if (!maps.empty())
             dest_data = address_map_from(utils::load_json_file(maps.front()), maps.front());
     } else {
-        throw BaseCustomException("repo source " + mask_address(sources) + " error");
+        throw BaseCustomException("repository source \"" + mask_address(sources) +
+                                  "\" is neither an address (http://, https:// or file:///) nor "
+                                  "an existing folder of downloaded metadata");
     }
     _map_path_to_url();
 }

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -71,6 +72,16 @@ std::map<std::string, FileState> package_files(const std::string& download_dir) 
     return files;
 }
 
+// Whether path names an entry somewhere below folder, links resolved on both sides.
+bool lies_inside(const std::string& path, const std::string& folder) {
+    std::error_code error;
+    const fs::path resolved = fs::weakly_canonical(fs::absolute(path), error);
+    const fs::path root = fs::weakly_canonical(fs::absolute(folder), error);
+    const auto root_end =
+        std::mismatch(root.begin(), root.end(), resolved.begin(), resolved.end()).first;
+    return root_end == root.end() && resolved != root;
+}
+
 }  // namespace
 
 MigrationBundleFetcher::MigrationBundleFetcher(std::string check_result_path,
@@ -84,6 +95,14 @@ MigrationBundleFetcher::MigrationBundleFetcher(std::string check_result_path,
       _repo_dir(fetcher_constants::REPO_DIR) {}
 
 bool MigrationBundleFetcher::pkg_download() {
+    // The switch moves every file of the repository folder into the backup before it
+    // copies the upgrade repository file, so a file in that folder would be gone by then.
+    if (lies_inside(repo_path_, _repo_dir)) {
+        LOG.error("the upgrade repository file " + repo_path_ + " lies in " + _repo_dir +
+                  ", which the download moves to " + _upgrade_repo_backup_dir +
+                  " before it installs that file; copy it to another folder and name the copy");
+        return false;
+    }
     // Two downloads at once would move each other's repository backup around.
     const ExclusiveFileLock lock(fetcher_constants::DOWNLOAD_LOCK_FILE);
     if (!lock.locked()) {

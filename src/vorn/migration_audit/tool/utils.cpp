@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "vorn/migration_audit/tool/exception.hpp"
+#include "vorn/migration_audit/tool/utils/json_errors.hpp"
 #include "vorn/runtime/errors.hpp"
 #include "vorn/runtime/sha256.hpp"
 #include "vorn/runtime/text.hpp"
@@ -72,7 +73,14 @@ std::string writable_file_name(const std::string& stem, const std::string& suffi
 }
 
 runtime::Json load_json_file(const std::string& path) {
-    return runtime::loads(read_file(path));
+    const std::string text = read_file(path);
+    try {
+        return runtime::loads(text);
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception& e) {
+        raise_json_error(path, e);
+    }
 }
 
 void require_knowledge_base_name(const std::string& what, const std::string& name) {

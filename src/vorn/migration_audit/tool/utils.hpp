@@ -19,8 +19,8 @@ void save_data_to_json_file(const std::string& path, const runtime::Json& data);
 // and followed by "~" and the first 16 hex digits of the SHA-256 of stem, so that long
 // names that share their beginning stay apart.
 std::string writable_file_name(const std::string& stem, const std::string& suffix);
-// Reads a JSON file; a missing file raises runtime::FileNotFoundError and bad text the
-// parser's error.
+// Reads a JSON file; a missing file raises runtime::FileNotFoundError and text the parser
+// refuses a BaseCustomException naming the file (tool/utils/json_errors.hpp).
 runtime::Json load_json_file(const std::string& path);
 
 // Path of a distribution's repository database ("primary" or "filelists") in the

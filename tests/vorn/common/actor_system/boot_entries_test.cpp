@@ -48,18 +48,33 @@ TEST_F(BootEntries, RemoveKernelRemovesOnlyAnExistingEntry) {
     const std::vector<std::string> removal = {kGrubby, "--remove-kernel", "/boot/vmlinuz-upgrade",
                                               "-c", kBiosCfg};
     testkit::LogCapture log;
-    grubby.answer(1, 1);  // no such entry: nothing to remove
+    // No such entry, as the classic and the boot-loader-spec grubby say it: nothing to remove.
+    grubby.answer(1, 1, "grubby: kernel not found\n");
     EXPECT_TRUE(remove_kernel("upgrade", false, "x"));
-    EXPECT_EQ(grubby.calls(), query);
+    grubby.answer(2, 1, "The param /boot/vmlinuz-upgrade is incorrect\n");
+    EXPECT_TRUE(remove_kernel("upgrade", false, "x"));
+    EXPECT_EQ(grubby.calls(), (Calls{query[0], query[0]}));
+    EXPECT_TRUE(log.at(Level::ERROR).empty());
 
-    grubby.answer(2, 0);  // the entry exists
-    grubby.answer(3, 0);
-    EXPECT_TRUE(remove_kernel("upgrade", false, "x"));
+    grubby.answer(3, 0);  // the entry exists
     grubby.answer(4, 0);
-    grubby.answer(5, 1);
+    EXPECT_TRUE(remove_kernel("upgrade", false, "x"));
+    grubby.answer(5, 0);
+    grubby.answer(6, 1);
     EXPECT_FALSE(remove_kernel("upgrade", false, "x"));
-    EXPECT_EQ(grubby.calls(), (Calls{query[0], query[0], removal, query[0], removal}));
+    EXPECT_EQ(grubby.calls(), (Calls{query[0], query[0], query[0], removal, query[0], removal}));
     EXPECT_EQ(log.at(Level::ERROR), std::vector<std::string>{"grubby remove kernel error"});
+}
+
+TEST_F(BootEntries, RemoveKernelReportsAQueryThatFailedForAnotherReason) {
+    testkit::LogCapture log;
+    grubby.answer(1, 1, "grubby: couldn't read /boot/grub2/grub.cfg: No such file or directory\n");
+    grubby.answer(2, -9);
+    EXPECT_FALSE(remove_kernel("upgrade", false, "x"));
+    EXPECT_FALSE(remove_kernel("upgrade", false, "x"));
+    EXPECT_EQ(grubby.calls().size(), 2u);  // nothing was removed on a guess
+    EXPECT_EQ(log.at(Level::ERROR), (std::vector<std::string>{"grubby remove kernel error",
+                                                              "grubby remove kernel error"}));
 }
 
 TEST_F(BootEntries, EntryNamesThatLeaveBootAreRefused) {

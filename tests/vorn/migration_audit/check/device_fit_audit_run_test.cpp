@@ -190,12 +190,40 @@ TEST_F(HardwareCheckRun, FailingStepWritesNoResult) {
     EXPECT_THROW(audit.run(), runtime::FileNotFoundError);
     EXPECT_FALSE(fs::exists(result_file()));
     EXPECT_TRUE(log.at(logger::Level::INFO).back() == "compat count info ...");
+}
 
-    install_lists(R"([{"vendorID": "1000", "deviceID": "005d", "svID": "1028", "ssID": "1f49"}])",
-                  kServerList);
-    auto without_os = audit_of(dell({"none"}));
-    EXPECT_THROW(without_os.run(), runtime::KeyError);
-    EXPECT_FALSE(fs::exists(result_file()));
+// A card list that is not what the matching reads is reported against its file, with
+// what was expected and what was found, and no result is written.
+TEST_F(HardwareCheckRun, BrokenCardListNamesTheFile) {
+    const std::string file = (compat_dir() / "compat_card_en.json").string();
+    const std::string card = R"("vendorID": "1000", "svID": "1028", "ssID": "1f49")";
+    struct Case {
+        std::string list;
+        std::string failure;
+    };
+    const std::vector<Case> cases = {
+        {"[{" + card + R"(, "deviceID": "005d"}])",
+         file + ": expected the key \"os\" in card entry 1, found none"},
+        {R"([{"vendorID": "1000", "deviceID": "1", "svID": "", "ssID": "", "os": "x"}, {)" + card +
+             R"(, "os": "x"}])",
+         file + ": expected the key \"deviceID\" in card entry 2, found none"},
+        {R"(["1000"])",
+         file + ": expected card entry 1 to be a JSON object holding \"vendorID\", found string"},
+        {R"({"cards": []})", file + ": expected a list of cards, found object"},
+        {R"([{"vendorID": )", file + " is not valid JSON: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.list);
+        install_lists(c.list, kServerList);
+        auto audit = audit_of(dell({"none"}));
+        try {
+            audit.run();
+            ADD_FAILURE() << "a broken card list was accepted";
+        } catch (const BaseCustomException& e) {
+            EXPECT_TRUE(std::string(e.what()).starts_with(c.failure)) << e.what();
+        }
+        EXPECT_FALSE(fs::exists(result_file()));
+    }
 }
 
 }  // namespace

@@ -218,7 +218,8 @@ TEST_F(FitAuditWorld, RelationshipFilesGetTheVerdictsOfTheJudgedPackages) {
                     " are changed to: " + (relation / "app.json").string()}));
 }
 
-// Only changed or removed functions that the file calls, compared as exact texts.
+// Only changed or removed functions that the file calls, compared by name without the
+// symbol version.
 TEST(FitAuditInterfaces, KeepsTheRowsOfFunctionsTheFileCalls) {
     NestedReliantRecord dependent({.name = "libkb.so.1"});
     const Json rows =
@@ -228,6 +229,13 @@ TEST(FitAuditInterfaces, KeepsTheRowsOfFunctionsTheFileCalls) {
     FitAudit::_get_different_extra_interface("libkb.so.1", dependent, Json::array({"A", "B", "A"}),
                                              rows);
     EXPECT_EQ(dependent.c_interface, Json::parse(R"([["modified", "kb.h", "B", "x", ""],
+        ["removed", "kb.h", "A", "gone"]])"));
+
+    // Symbols as a newer nm prints them carry their version; the function is the same.
+    NestedReliantRecord versioned({.name = "libkb.so.1"});
+    FitAudit::_get_different_extra_interface(
+        "libkb.so.1", versioned, Json::array({"A@KB_1.0", "B@@KB_2.0", "Cx@KB_1.0"}), rows);
+    EXPECT_EQ(versioned.c_interface, Json::parse(R"([["modified", "kb.h", "B", "x", ""],
         ["removed", "kb.h", "A", "gone"]])"));
 
     testkit::LogCapture log;

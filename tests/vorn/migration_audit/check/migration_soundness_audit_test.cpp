@@ -156,9 +156,37 @@ TEST(IntegrityCheck, MalformedPlanEndsTheRunWithoutAResult) {
     testkit::TempDir dir;
     MigrationSoundnessAudit missing((dir / "none.json").string());
     EXPECT_THROW(missing.run(), runtime::FileNotFoundError);
-    MigrationSoundnessAudit bad_entry(
-        write_check_result(dir, {{"src_to_dest_pkg", {"not an object"}}}));
-    EXPECT_ANY_THROW(bad_entry.run());
+    // What is wrong is told against the file, in words rather than the parser's codes.
+    const struct {
+        Json plan;
+        std::string failure;
+    } cases[] = {
+        {{{"src_to_dest_pkg", {"not an object"}}}, " does not hold what was expected: "},
+        {{{"src_reserve_pkg", {1}}},
+         " does not hold what was expected: type must be string, but is number"},
+        {Json::array(), " does not hold what was expected: check result is not a JSON object"},
+    };
+    for (const auto& c : cases) {
+        const std::string path = write_check_result(dir, c.plan);
+        MigrationSoundnessAudit bad(path);
+        try {
+            bad.run();
+            ADD_FAILURE() << "a malformed plan was accepted: " << c.plan.dump();
+        } catch (const BaseCustomException& e) {
+            EXPECT_TRUE(std::string(e.what()).starts_with(path + c.failure)) << e.what();
+            EXPECT_EQ(std::string(e.what()).find("json.exception"), std::string::npos) << e.what();
+        }
+    }
+    testkit::write_file(dir / "broken.json", "{\"summary\": ");
+    MigrationSoundnessAudit broken((dir / "broken.json").string());
+    try {
+        broken.run();
+        ADD_FAILURE() << "broken JSON was accepted";
+    } catch (const BaseCustomException& e) {
+        EXPECT_TRUE(std::string(e.what()).starts_with((dir / "broken.json").string() +
+                                                      " is not valid JSON: parse error"))
+            << e.what();
+    }
     EXPECT_FALSE(fs::exists("/opt/q7Norvane-upgrade/output"));
 }
 

@@ -14,28 +14,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Sets an environment variable while the object lives.
-class ScopedEnv {
-  public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) saved_ = old;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        if (saved_) {
-            ::setenv(name_, saved_->c_str(), 1);
-        } else {
-            ::unsetenv(name_);
-        }
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-  private:
-    const char* name_;
-    std::optional<std::string> saved_;
-};
-
 std::string mask(std::string text, const pkg_audit::PkgAudit& audit) {
     const auto replace_all = [&text](const std::string& from, const std::string& to) {
         if (from.empty()) return;
@@ -90,7 +68,7 @@ fs::path sample_world() {
 Collection collect_world(const fs::path& world) {
     testkit::TempDir home;
     testkit::write_file(home / ".rpmmacros", "%_dbpath " + (world / "src-rpmdb").string() + "\n");
-    ScopedEnv scoped_home("HOME", home.str());
+    testkit::ScopedEnv scoped_home("HOME", home.str());
     const fs::path cwd = fs::current_path();
     migration_audit_harvest::MigrationAuditHarvest collector;
     collector.collect();

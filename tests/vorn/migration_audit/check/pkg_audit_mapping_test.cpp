@@ -309,7 +309,10 @@ TEST_F(PkgAuditMapping, MetadataDirectoryAndCommunityRepository) {
         no_sources._load_dest_database();
         ADD_FAILURE() << "an empty source list must stop the audit";
     } catch (const BaseCustomException& error) {
-        EXPECT_STREQ(error.what(), "repo source  error");
+        EXPECT_STREQ(error.what(),
+                     "--repo-sources is missing or empty: the package check needs the destination "
+                     "repository addresses (http://, https:// or file:///, separated by commas) or "
+                     "a folder of their downloaded metadata");
     }
 }
 

@@ -102,6 +102,10 @@ TEST_F(CompactCollectWorld, CollectsPackagesAndPaths) {
     for (const Json& entry : tool.symbols()) {
         elf_names.push_back(entry.at("elf_name"));
         EXPECT_THAT(entry.at("elf_symbol"), Contains("priv_fn"));
+        // nm of binutils 2.37 and later prints "printf@GLIBC_2.2.5": the version goes.
+        EXPECT_THAT(entry.at("elf_symbol"), Contains("printf"));
+        for (const Json& symbol : entry.at("elf_symbol"))
+            EXPECT_EQ(symbol.get<std::string>().find('@'), std::string::npos) << symbol;
         EXPECT_THAT(entry.at("require_so"), ElementsAre("libpriv.so", "libc.so.6"));
     }
     EXPECT_THAT(elf_names, UnorderedElementsAre("/opt/vt/bin/app", "/opt/vt/bin/oldapp"));

@@ -3,11 +3,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
+#include "collect_testing.hpp"
 #include "testkit/rpm_world.hpp"
 #include "testkit/testkit.hpp"
+#include "vorn/migration_audit/collect/pkg_harvest/marked_batch.hpp"
+#include "vorn/migration_audit/component/command.hpp"
 
 namespace vorn::pkg_harvest {
 namespace {
@@ -35,10 +40,24 @@ class PkgHarvestWorld : public testing::Test {
              .requires_ = {"basecap >= 2.0", "libbase.so.1()(64bit)", "/opt/vt/base/tool",
                            "missingcap"}},
             {.name = "tail", .version = "3", .requires_ = {"basecap >= 3", "base"}},
+            // Two owners of one file, two providers of one capability at different versions.
+            {.name = "twin",
+             .version = "3",
+             .provides = {"twincap = 3"},
+             .files = {{"/opt/vt/shared", "same\n"}}},
+            {.name = "twin-old",
+             .provides = {"twincap = 1"},
+             .files = {{"/opt/vt/shared", "same\n"}}},
+            {.name = "wide",
+             .requires_ = {"/opt/vt/base/tool", "/opt/vt/shared", "/opt/vt/loose", "/opt/vt/gone",
+                           "twincap >= 2", "twincap", "basecap >= 9", "missingcap",
+                           "libbase.so.1()(64bit)", "tail"}},
         };
         db_->install(testkit::build_rpms(dir_->path(), specs));
         fs::create_directories("/opt/vt/base");
         testkit::write_file("/opt/vt/base/tool", "#!/bin/sh\n");
+        testkit::write_file("/opt/vt/shared", "same\n");
+        testkit::write_file("/opt/vt/loose", "");
     }
     static void TearDownTestSuite() {
         db_.reset();
@@ -139,6 +158,139 @@ TEST(PkgHarvestElfFiles, PathsHoldingColonsAreKeptWhole) {
     files.push_back((dir / "main.c").string());
     record.add_files(files);
     EXPECT_THAT(PkgHarvest::_find_elf_files(record), testing::UnorderedElementsAreArray(elf_files));
+}
+
+// The rpm runs of one kind while work runs, counted by a logging wrapper first on PATH.
+template <typename Work>
+std::vector<std::string> rpm_runs(Work work) {
+    collect_testing::FakePrograms wrappers;
+    const std::string real = runtime::strip(testkit::shell("command -v rpm"));
+    wrappers.add("rpm", "echo \"$*\" >> " + wrappers.log_path() + "\nexec " + real + " \"$@\"\n");
+    work();
+    if (!fs::exists(wrappers.log_path())) return {};
+    return runtime::split(runtime::strip(testkit::read_file(wrappers.log_path())), "\n");
+}
+
+std::size_t runs_of(const std::vector<std::string>& runs, const std::string& options) {
+    return std::count_if(runs.begin(), runs.end(),
+                         [&](const std::string& run) { return run.starts_with(options + " "); });
+}
+
+// Resolved together, the requires get the answers and the memo that resolving each alone
+// gives, with and without the provide index; the owner and provider queries run once
+// for all of them instead of once per require.
+TEST_F(PkgHarvestWorld, RequiresResolvedTogetherAnswerAsEachAlone) {
+    const std::string wide = "wide-1.0-1.noarch";
+    BinpkgOffers base_offer{.rpm_name = "base-2.5-1.noarch"};
+    base_offer.version = PkgHarvest::_parse_version("1:2.5-1");
+    for (const bool with_index : {false, true}) {
+        PkgHarvest together;
+        together.rpm_list = {wide, "app-1.0-1.noarch"};
+        for (const std::string& name : together.rpm_list)
+            together.pkg_harvest_result.insert_or_assign(name, PkgHarvestRecord(name));
+        PkgHarvest alone;
+        if (with_index) {
+            together.binpkg_offers.insert_or_assign("basecap", {base_offer});
+            alone.binpkg_offers.insert_or_assign("basecap", {base_offer});
+        }
+        const auto runs = rpm_runs([&] { together._get_rpm_requires(); });
+        EXPECT_EQ(runs_of(runs, "-qf"), with_index ? 1u : 0u) << with_index;
+        EXPECT_EQ(runs_of(runs, "-q --whatprovides"), 1u) << with_index;
+
+        std::size_t requires_seen = 0;
+        for (const std::string& name : together.rpm_list) {
+            for (const auto& [require, package] :
+                 together.pkg_harvest_result.at(name).rpm_requires().items()) {
+                EXPECT_EQ(package, alone._collect_rpm_require(require)) << require;
+                ++requires_seen;
+            }
+        }
+        EXPECT_EQ(requires_seen, 14u);
+        EXPECT_EQ(together.harvest_safekeep_record.rpm_require_pkg_name_map,
+                  alone.harvest_safekeep_record.rpm_require_pkg_name_map);
+        const auto& answers = together.pkg_harvest_result.at(wide).rpm_requires();
+        EXPECT_THAT(answers.at("/opt/vt/shared"), testing::StartsWith("twin-"));
+        EXPECT_EQ(answers.at("/opt/vt/loose"), "");
+        EXPECT_EQ(answers.at("/opt/vt/gone"), "");
+        EXPECT_EQ(answers.at("twincap >= 2"), "twin-3-1.noarch");
+        EXPECT_EQ(answers.at("basecap >= 9"), "base-2.5-1.noarch");
+    }
+}
+
+// Whatever the items, each answer is the output of the query about that item alone: in
+// one run, across runs, and when the markers cannot be matched and each item is asked
+// alone.
+TEST_F(PkgHarvestWorld, MarkedBatchCutsTheOutputPerItem) {
+    const auto alone = [](const std::vector<std::string>& query, const std::string& item) {
+        std::vector<std::string> argv = {"rpm"};
+        argv.insert(argv.end(), query.begin(), query.end());
+        argv.insert(argv.end(), {"--", item});
+        return command::Command::run_single_cmd(argv);
+    };
+    testkit::TempDir marks;
+    for (int k = 0; k < 3; ++k) testkit::write_file(marks / std::to_string(k), "");
+    const auto owner_mark = [&](std::size_t k) { return (marks / std::to_string(k)).string(); };
+    const auto absent_mark = [&](std::size_t k) {
+        return (marks / "absent").string() + std::to_string(k);
+    };
+    const auto capability_mark = [](std::size_t k) { return "######none-" + std::to_string(k); };
+    struct Case {
+        std::vector<std::string> query;
+        std::function<std::string(std::size_t)> marker;
+        std::vector<std::string> items;
+    };
+    const std::vector<std::string> paths = {"/opt/vt/shared", "/opt/vt/loose", "/opt/vt/gone",
+                                            "/opt/vt/base/tool", "-opt"};
+    const std::vector<std::string> capabilities = {"twincap", "missingcap", "-dashcap",
+                                                   "/opt/vt/base/tool", "basecap"};
+    const std::vector<Case> cases = {
+        {{"-qf"}, owner_mark, paths},
+        {{"-qf"}, absent_mark, paths},  // no marker line: each item alone
+        {{"-q", "--whatprovides"}, capability_mark, capabilities},
+        {{"-q", "--whatprovides"}, owner_mark, capabilities},  // markers answered otherwise
+    };
+    for (const Case& c : cases) {
+        for (std::size_t slice : {1, 2, 3}) {
+            const auto answers = run_marked_batch({c.query, c.marker, slice}, c.items);
+            ASSERT_EQ(answers.size(), c.items.size());
+            for (std::size_t i = 0; i < c.items.size(); ++i)
+                EXPECT_EQ(answers[i], alone(c.query, c.items[i])) << c.items[i] << " " << slice;
+        }
+    }
+    EXPECT_THAT(run_marked_batch({{"-qf"}, owner_mark, 3}, {}), IsEmpty());
+}
+
+// rpm lists the providers of a capability in the order they were installed: here the
+// 32-bit library first.
+TEST(PkgHarvestProviders, PreferTheRequiringPackagesArchitecture) {
+    testkit::TempDir dir;
+    testkit::PrivateRpmDb db;
+    const std::vector<testkit::RpmSpec> specs = {
+        {.name = "mylib", .version = "2.17", .arch = "i686", .provides = {"mycap = 2.17"}},
+        {.name = "mylib", .version = "2.17", .arch = "x86_64", .provides = {"mycap = 2.17"}},
+        {.name = "mydata", .version = "2.17", .provides = {"mycap = 2.17"}},
+        {.name = "app64", .arch = "x86_64", .requires_ = {"mycap >= 2.17"}},
+        {.name = "app32", .arch = "i686", .requires_ = {"mycap >= 2.17"}},
+        {.name = "appnoarch", .requires_ = {"mycap >= 2.17"}},
+    };
+    db.install(testkit::build_rpms(dir.path(), specs));
+    PkgHarvest harvest;
+    for (const auto& spec : {specs[3], specs[5], specs[4]}) {
+        harvest.rpm_list.push_back(spec.full_name());
+        harvest.pkg_harvest_result.insert_or_assign(spec.full_name(),
+                                                    PkgHarvestRecord(spec.full_name()));
+    }
+    harvest._get_rpm_requires();
+    const auto provider_of = [&](const testkit::RpmSpec& spec) {
+        return harvest.pkg_harvest_result.at(spec.full_name()).rpm_requires().at("mycap >= 2.17");
+    };
+    EXPECT_EQ(provider_of(specs[3]), "mylib-2.17-1.x86_64");
+    EXPECT_EQ(provider_of(specs[4]), "mylib-2.17-1.i686");
+    EXPECT_EQ(provider_of(specs[5]), "mydata-2.17-1.noarch");
+    // With no provider of its own architecture, a noarch one comes before the rest.
+    db.erase({"mylib-2.17-1.x86_64"});
+    PkgHarvest again;
+    EXPECT_EQ(again._collect_rpm_require("mycap >= 2.17", "x86_64"), "mydata-2.17-1.noarch");
 }
 
 TEST(PkgHarvestVersions, RulesOfTheSoftwareAnalysis) {

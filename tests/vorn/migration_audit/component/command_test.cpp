@@ -35,19 +35,40 @@ TEST(CommandSingle, StatusVariantReportsHowTheProgramEnded) {
     EXPECT_EQ(Command::run_single_cmd_status({"true"}).returncode, 0);
     EXPECT_EQ(Command::run_single_cmd_status({"sh", "-c", "kill -TERM $$"}).returncode, -SIGTERM);
     EXPECT_EQ(Command::run_single_cmd_status({"vorn-no-such-program"}).returncode, std::nullopt);
-    EXPECT_EQ(Command::run_single_cmd_status({"sleep", "5"}, {.timeout = 0.2}).returncode, std::nullopt);
+    EXPECT_EQ(Command::run_single_cmd_status({"sleep", "5"}, {.timeout = 0.2}).returncode,
+              std::nullopt);
 }
 
-TEST(CommandSingle, StandardErrorIsLoggedOnOneLineWhateverTheStatus) {
-    testkit::LogCapture logs;
-    EXPECT_EQ(Command::run_single_cmd({"sh", "-c", "echo ok; printf 'one\\ntwo\\n' >&2"}), "ok\n");
-    EXPECT_THAT(logs.at(Level::ERROR), ElementsAre("command execute ERROR,Because:onetwo"));
-    logs.clear();
-    Command::run_single_cmd({"sh", "-c", "printf '\\n\\r\\n' >&2"});
-    EXPECT_THAT(logs.at(Level::ERROR), ElementsAre("command execute ERROR,Because:"));
-    logs.clear();
-    Command::run_single_cmd({"sh", "-c", "echo bad >&2"}, {.show_error = false});
-    EXPECT_THAT(logs.messages(), IsEmpty());
+// Progress on standard error (wget's, for one) must not read as a failure: only a
+// program that failed has its standard error logged as an error.
+TEST(CommandSingle, StandardErrorIsAnErrorOnlyWhenTheProgramFailed) {
+    struct Case {
+        std::string script;
+        bool show_error;
+        std::vector<std::string> errors;
+        std::vector<std::string> debug;
+    };
+    const std::vector<Case> cases = {
+        {"echo ok; printf 'one\\ntwo\\n' >&2; exit 1",
+         true,
+         {"command execute ERROR,Because:onetwo"},
+         {}},
+        {"printf '\\n\\r\\n' >&2; exit 4", true, {"command execute ERROR,Because:"}, {}},
+        {"echo bad >&2; kill -TERM $$", true, {"command execute ERROR,Because:bad"}, {}},
+        {"echo ok; printf '200 OK\\nsaved\\n' >&2",
+         true,
+         {},
+         {"command standard error:200 OKsaved"}},
+        {"echo bad >&2; exit 1", false, {}, {}},
+        {"echo fine >&2", false, {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        testkit::LogCapture logs;
+        Command::run_single_cmd({"sh", "-c", c.script}, {.show_error = c.show_error});
+        EXPECT_EQ(logs.at(Level::ERROR), c.errors);
+        EXPECT_EQ(logs.at(Level::DEBUG), c.debug);
+    }
 }
 
 TEST(CommandSingle, MissingProgramLogsAndReturnsEmptyOrRaises) {
@@ -59,8 +80,9 @@ TEST(CommandSingle, MissingProgramLogsAndReturnsEmptyOrRaises) {
     EXPECT_THROW(Command::run_single_cmd({"vorn-no-such-program"}, {.raise_exception = true}),
                  runtime::FileNotFoundError);
     EXPECT_EQ(logs.at(Level::ERROR).size(), 1u);
-    EXPECT_THROW(Command::run_single_cmd({"echo", std::string("a\0b", 3)}, {.raise_exception = true}),
-                 runtime::ValueError);
+    EXPECT_THROW(
+        Command::run_single_cmd({"echo", std::string("a\0b", 3)}, {.raise_exception = true}),
+        runtime::ValueError);
 }
 
 TEST(CommandSingle, EmptyArgumentListIsNotHandled) {
@@ -69,14 +91,17 @@ TEST(CommandSingle, EmptyArgumentListIsNotHandled) {
     EXPECT_THAT(logs.messages(), IsEmpty());
 }
 
-bool process_alive(pid_t pid) { return ::kill(pid, 0) == 0; }
+bool process_alive(pid_t pid) {
+    return ::kill(pid, 0) == 0;
+}
 
 TEST(CommandSingle, TimeoutKillsTheChildAndItsGroup) {
     testkit::TempDir dir;
     const std::string pid_file = (dir / "grandchild").string();
     testkit::LogCapture logs;
     const auto start = std::chrono::steady_clock::now();
-    const std::vector<std::string> cmd = {"sh", "-c", "sleep 30 & echo $! > " + pid_file + "; wait"};
+    const std::vector<std::string> cmd = {"sh", "-c",
+                                          "sleep 30 & echo $! > " + pid_file + "; wait"};
     EXPECT_EQ(Command::run_single_cmd(cmd, {.timeout = 0.5}), "");
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     EXPECT_THAT(logs.at(Level::ERROR), ElementsAre("Command timeout : " + Command::text_form(cmd)));
@@ -94,7 +119,9 @@ TEST(CommandSingle, WithoutTimeoutWaitsForTheProgram) {
 
 TEST(CommandSingle, InvalidUtf8OutputIsKeptWithReplacements) {
     testkit::LogCapture logs;
-    EXPECT_EQ(Command::run_single_cmd({"printf", "pkg\\377desc\\n"}), "pkg\xEF\xBF\xBD" "desc\n");
+    EXPECT_EQ(Command::run_single_cmd({"printf", "pkg\\377desc\\n"}),
+              "pkg\xEF\xBF\xBD"
+              "desc\n");
     EXPECT_THAT(logs.messages(), IsEmpty());
 }
 
@@ -106,19 +133,36 @@ TEST(CommandSingle, ChildLeadsASessionOfItsOwn) {
     EXPECT_NE(fields[5], std::to_string(::getsid(0)));
 }
 
+// rpm's answers are recognised by their English texts, so no child may speak the
+// user's language; the rest of the environment passes unchanged.
+TEST(CommandSingle, ChildrenRunInTheCLocale) {
+    testkit::ScopedEnv lc_all("LC_ALL", "de_DE.UTF-8");
+    testkit::ScopedEnv language("LANGUAGE", "de:fr");
+    testkit::ScopedEnv marker("VORN_TEST_MARKER", "kept");
+    const std::string printed = "LC_ALL=$LC_ALL LANGUAGE=${LANGUAGE-unset} $VORN_TEST_MARKER";
+    const std::string expected = "LC_ALL=C LANGUAGE=unset kept\n";
+    EXPECT_EQ(Command::run_single_cmd({"sh", "-c", "echo " + printed}), expected);
+    EXPECT_EQ(Command::run_mult_cmd({{"sh", "-c", "echo " + printed}, {"cat"}}), expected);
+}
+
 TEST(CommandText, CommandsAreWrittenAsQuotedLists) {
-    EXPECT_EQ(Command::text_form(std::vector<std::vector<std::string>>{{"ldconfig", "-p"}, {"grep", "libz"}}),
+    EXPECT_EQ(Command::text_form(
+                  std::vector<std::vector<std::string>>{{"ldconfig", "-p"}, {"grep", "libz"}}),
               "[['ldconfig', '-p'], ['grep', 'libz']]");
     EXPECT_EQ(Command::text_form(std::vector<std::string>{"rpm", "-qa"}), "['rpm', '-qa']");
 }
 
 TEST(CommandPipeline, LastStageOutputAndStatusRules) {
     testkit::LogCapture logs;
-    EXPECT_EQ(Command::run_mult_cmd({{"printf", "libz.so\\nlibc.so\\n"}, {"grep", "libz"}}), "libz.so\n");
+    EXPECT_EQ(Command::run_mult_cmd({{"printf", "libz.so\\nlibc.so\\n"}, {"grep", "libz"}}),
+              "libz.so\n");
     EXPECT_EQ(Command::run_mult_cmd({{"printf", "a\\nb\\n"}, {"grep", "x"}}), "");
-    EXPECT_EQ(Command::run_mult_cmd({{"printf", "a b\\n"}, {"grep", "a"}, {"cut", "-d", " ", "-f2"}}), "b\n");
+    EXPECT_EQ(
+        Command::run_mult_cmd({{"printf", "a b\\n"}, {"grep", "a"}, {"cut", "-d", " ", "-f2"}}),
+        "b\n");
     // Status 0 with standard error, and earlier stages' standard error: no line.
-    Command::run_mult_cmd({{"sh", "-c", "echo noise >&2; echo x"}, {"sh", "-c", "cat; echo warn >&2"}});
+    Command::run_mult_cmd(
+        {{"sh", "-c", "echo noise >&2; echo x"}, {"sh", "-c", "cat; echo warn >&2"}});
     EXPECT_THAT(logs.messages(), IsEmpty());
     Command::run_mult_cmd({{"echo", "x"}, {"sh", "-c", "echo broke >&2; exit 2"}});
     EXPECT_THAT(logs.at(Level::ERROR), ElementsAre("command execute ERROR,Because:broke"));
@@ -128,7 +172,8 @@ TEST(CommandPipeline, StartFailureStopsAtTheFailingStage) {
     testkit::TempDir dir;
     const std::string marker = (dir / "third-ran").string();
     testkit::LogCapture logs;
-    EXPECT_EQ(Command::run_mult_cmd({{"sleep", "0.1"}, {"vorn-no-such-program"}, {"touch", marker}}), "");
+    EXPECT_EQ(
+        Command::run_mult_cmd({{"sleep", "0.1"}, {"vorn-no-such-program"}, {"touch", marker}}), "");
     EXPECT_EQ(logs.at(Level::ERROR).size(), 1u);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_FALSE(std::filesystem::exists(marker));
@@ -145,16 +190,20 @@ TEST(CommandPipeline, TimeoutIsAlwaysRaised) {
     testkit::LogCapture logs;
     const std::vector<std::vector<std::string>> cmds = {{"echo", "x"}, {"sleep", "5"}};
     EXPECT_THROW(Command::run_mult_cmd(cmds, {.timeout = 0.2}), runtime::TimeoutExpired);
-    EXPECT_THAT(logs.at(Level::ERROR), ElementsAre("Command timeout : [['echo', 'x'], ['sleep', '5']]"));
+    EXPECT_THAT(logs.at(Level::ERROR),
+                ElementsAre("Command timeout : [['echo', 'x'], ['sleep', '5']]"));
 }
 
 TEST(CommandPipeline, LargeOutputOnBothStreamsDoesNotStall) {
-    const std::string script = "head -c 300000 /dev/zero | tr '\\0' e >&2; head -c 300000 /dev/zero | tr '\\0' o";
+    const std::string script =
+        "head -c 300000 /dev/zero | tr '\\0' e >&2; head -c 300000 /dev/zero | tr '\\0' o; "
+        "exit 1";
     testkit::LogCapture logs;
     const std::string out = Command::run_single_cmd({"sh", "-c", script}, {.timeout = 20});
     EXPECT_EQ(out.size(), 300000u);
     ASSERT_EQ(logs.at(Level::ERROR).size(), 1u);
-    EXPECT_EQ(logs.at(Level::ERROR)[0].size(), std::string("command execute ERROR,Because:").size() + 300000);
+    EXPECT_EQ(logs.at(Level::ERROR)[0].size(),
+              std::string("command execute ERROR,Because:").size() + 300000);
 }
 
 }  // namespace

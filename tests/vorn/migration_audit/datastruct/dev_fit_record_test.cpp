@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "testkit/testkit.hpp"
+#include "vorn/migration_audit/tool/exception.hpp"
 #include "vorn/runtime/errors.hpp"
 
 namespace vorn::dev_fit_record {
@@ -48,7 +49,7 @@ TEST_F(HardwareConfigDataLoad, DocumentsOfAnotherShapeAreRejected) {
          {"[]", "\"text\"", "null", R"({"lscpu": "x86_64"})", R"({"dmidecode": [1]})"}) {
         EXPECT_THROW(load(text), runtime::TypeError) << text;
     }
-    EXPECT_THROW(load("{"), runtime::Json::parse_error);
+    EXPECT_THROW(load("{"), BaseCustomException);
     EXPECT_THROW(HardwareConfigData::load((dir_ / "missing.json").string()),
                  runtime::FileNotFoundError);
 }

@@ -205,12 +205,18 @@ TEST_F(HandMadeDatabaseTest, PackageFileNamesAndLocations) {
         "INSERT INTO packages VALUES (3, 'a_b', 'Other/a_b-1.rpm', 2048);"
         "INSERT INTO packages VALUES (4, 'dup', 'Packages/dup.rpm', 1);"
         "INSERT INTO packages VALUES (5, 'dup', 'Packages/dup.rpm', 2);"
-        "INSERT INTO packages VALUES (6, 'nosize', 'Packages/nosize.rpm', NULL);");
+        "INSERT INTO packages VALUES (6, 'nosize', 'Packages/nosize.rpm', NULL);"
+        "INSERT INTO packages VALUES (7, 'lettered', 'Packages/l/lettered-1.rpm', 3072);"
+        "INSERT INTO packages VALUES (8, 'flat', 'flat-1.rpm', 4096);");
     // packages has only some columns: whole rows need every declared column.
     EXPECT_THROW(Op::search_package_by_pkg_name("a_b-1.rpm", db), sql::OperationalError);
     EXPECT_THROW(Op::search_package_by_pkg_name("none.rpm", db), sql::OperationalError);
     EXPECT_EQ(Op::find_pkg_size_by_location_href(db, "axb-1.rpm"), 0.5);
-    EXPECT_FALSE(Op::find_pkg_size_by_location_href(db, "a_b-1.rpm").has_value());
+    // A downloaded file is known by its name, wherever the repository keeps it.
+    EXPECT_EQ(Op::find_pkg_size_by_location_href(db, "lettered-1.rpm"), 3.0);
+    EXPECT_EQ(Op::find_pkg_size_by_location_href(db, "flat-1.rpm"), 4.0);
+    EXPECT_FALSE(Op::find_pkg_size_by_location_href(db, "Packages/axb-1.rpm").has_value());
+    EXPECT_THROW(Op::find_pkg_size_by_location_href(db, "a_b-1.rpm"), sql::MultipleResultsFound);
     EXPECT_THROW(Op::find_pkg_size_by_location_href(db, "dup.rpm"), sql::MultipleResultsFound);
     EXPECT_THROW(Op::find_pkg_size_by_location_href(db, "nosize.rpm"), runtime::TypeError);
     EXPECT_EQ(Op::search_software_name_by_pkg_key(2, db), "a_b-1.rpm");

@@ -127,6 +127,29 @@ TEST_F(TargetRecordAccessTest, FileAddressesAndGzipDatabasesWork) {
     EXPECT_FALSE(fs::exists(primaries[0] + ".gz"));
 }
 
+// A relative path the user gave (a relationship file) must mean the same file after the
+// fetch as before it, also when the fetch fails half-way.
+TEST_F(TargetRecordAccessTest, TheFetchLeavesTheWorkingDirectoryAlone) {
+    repo("main");
+    HttpServer server(tmp / "repos");
+    fs::create_directories(tmp / "work");
+    testkit::write_file(tmp / "work" / "rel.json", "{}");
+    const fs::path before = fs::current_path();
+    fs::current_path(tmp / "work");
+    for (const std::string& address :
+         {server.url("main"), "file://" + (tmp / "repos" / "main").string(),
+          server.url("absent")}) {
+        DestDatabaseOperate store;
+        try {
+            store.add_source(address, out());
+        } catch (const BaseCustomException&) {
+        }
+        EXPECT_EQ(fs::current_path(), tmp / "work") << address;
+        EXPECT_TRUE(fs::exists("rel.json")) << address;
+    }
+    fs::current_path(before);
+}
+
 TEST_F(TargetRecordAccessTest, DatabasesOfOtherCompressionsAreVerifiedAndLeftPacked) {
     repo("xz", "--compress-type=xz");
     DestDatabaseOperate store;
@@ -265,11 +288,15 @@ TEST_F(TargetRecordAccessTest, IndexProblems) {
 
 TEST_F(TargetRecordAccessTest, UnknownSourcesAndSchemes) {
     DestDatabaseOperate store;
-    EXPECT_EQ(failure_of([&] { store.add_source("  ", out()); }), "repo source  error");
+    const auto refused = [](const std::string& source) {
+        return "repository source \"" + source +
+               "\" is neither an address (http://, https:// or file:///) nor an existing folder of "
+               "downloaded metadata";
+    };
+    EXPECT_EQ(failure_of([&] { store.add_source("  ", out()); }), refused(""));
     EXPECT_EQ(failure_of([&] { store.add_source("ftp://host/repo", out()); }),
-              "repo source ftp://host/repo error");
-    EXPECT_EQ(failure_of([&] { store.add_source(",file:///x", out()); }),
-              "repo source ,file:///x error");
+              refused("ftp://host/repo"));
+    EXPECT_EQ(failure_of([&] { store.add_source(",file:///x", out()); }), refused(",file:///x"));
     EXPECT_FALSE(fs::exists(tmp / "out"));
     EXPECT_THAT(store.dest_data, IsEmpty());
 
@@ -369,7 +396,7 @@ TEST_F(TargetRecordAccessTest, DownloadSettings) {
          {"wget", "-q", "--no-check-certificate"},
          30},
         {"quiet = yes\ncheck_certificate = no\ntimeout = 30s\n", {"wget"}, 100},
-        {"timeout = -5\n", {"wget"}, -5},
+        {"timeout = 1\n", {"wget"}, 1},
         {"timeout =\n", {"wget"}, 100},
         {"", {"wget"}, 100},
     };
@@ -378,6 +405,19 @@ TEST_F(TargetRecordAccessTest, DownloadSettings) {
         DestDatabaseOperate store;
         EXPECT_EQ(store.download_cmd, c.cmd) << c.config;
         EXPECT_EQ(store.timeout, c.timeout) << c.config;
+    }
+}
+
+// A time-out that ends every download at once is refused before the first one, naming
+// the file, the key and the value found.
+TEST_F(TargetRecordAccessTest, TimeoutThatCannotWorkIsRefused) {
+    for (const std::string value : {"0", "-5", " +0 ", "-0"}) {
+        SCOPED_TRACE(value);
+        write_download_config("timeout = " + value + "\n");
+        const std::string failure = failure_of([] { DestDatabaseOperate store; });
+        EXPECT_THAT(failure, HasSubstr(DOWNLOAD_CONFIG_FILE + ": [download] timeout is \"" +
+                                       runtime::strip(value) + "\""));
+        EXPECT_THAT(failure, HasSubstr("expected a number of seconds above 0"));
     }
 }
 

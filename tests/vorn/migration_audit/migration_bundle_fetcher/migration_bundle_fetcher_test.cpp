@@ -78,11 +78,13 @@ class Download : public testing::Test {
 
     // A createrepo_c repository of the packages, its primary database unpacked into
     // database_dir, served on 127.0.0.1.
-    std::vector<fs::path> make_served_repo(const std::vector<std::string>& names) {
+    // folder: where the repository keeps the packages, "Packages" as in a distribution's
+    // repository, or "Packages/<letter>" as in others.
+    std::vector<fs::path> make_served_repo(const std::vector<std::string>& names,
+                                           const std::string& folder = "Packages") {
         const auto rpms = repo_test::shared_rpms(names);
-        // Packages/ as in a distribution's repository: sizes are looked up there.
-        fs::create_directories(repo_dir / "Packages");
-        for (const auto& rpm : rpms) fs::copy_file(rpm, repo_dir / "Packages" / rpm.filename());
+        fs::create_directories(repo_dir / folder);
+        for (const auto& rpm : rpms) fs::copy_file(rpm, repo_dir / folder / rpm.filename());
         repo_test::sh(repo_dir, "createrepo_c -q . >/dev/null");
         repo_test::sh(repo_dir, "bzip2 -dc repodata/*-primary.sqlite.bz2 > '" +
                                     (fs::path(database_dir) / "primary.sqlite").string() + "'");
@@ -231,7 +233,58 @@ TEST_F(Download, EmptyPlanEndsBeforeAnythingIsTouched) {
     EXPECT_THAT(stand_ins.downloader_runs(), IsEmpty());
 
     testkit::write_file(dir / "broken.json", "{not json");
-    EXPECT_ANY_THROW(download((dir / "broken.json").string()));
+    try {
+        download((dir / "broken.json").string());
+        ADD_FAILURE() << "broken JSON was accepted";
+    } catch (const BaseCustomException& e) {
+        EXPECT_TRUE(std::string(e.what()).starts_with((dir / "broken.json").string() +
+                                                      " is not valid JSON: parse error at line 1"))
+            << e.what();
+    }
+    utils::save_data_to_json_file((dir / "numbers.json").string(),
+                                  Json{{"dest_extra_install_pkg", {1}}});
+    try {
+        download((dir / "numbers.json").string());
+        ADD_FAILURE() << "a package number was accepted";
+    } catch (const BaseCustomException& e) {
+        EXPECT_EQ(std::string(e.what()), (dir / "numbers.json").string() +
+                                             " does not hold what was expected: type must be "
+                                             "string, but is number");
+    }
+}
+
+// The switch moves the whole repository folder away first, so an upgrade repository file
+// inside it is refused before anything moves, wherever in the folder and however named.
+TEST_F(Download, RepositoryFileInsideTheSwitchedFolderIsRefused) {
+    const auto names = package_names(1);
+    make_served_repo(names);
+    const std::string check_result = write_check_result(names);
+    fs::create_directories(dir / "links");
+    fs::create_directory_symlink(REPO_DIR, dir / "links" / "repos");
+    const std::vector<std::string> inside = {
+        (fs::path(REPO_DIR) / "x.repo").string(),
+        (fs::path(REPO_DIR) / "sub" / "x.repo").string(),
+        (dir / "links" / "repos" / "x.repo").string(),
+        REPO_DIR + "/../" + fs::path(REPO_DIR).filename().string() + "/x.repo",
+    };
+    for (const auto& repo_file : inside) {
+        SCOPED_TRACE(repo_file);
+        testkit::write_file(repo_file, testkit::read_file(upgrade_repo));
+        auto stand_ins = testing_support::DownloadStandIns::scripted({}, {});
+        testkit::LogCapture logs;
+        MigrationBundleFetcher fetcher(check_result, database_dir, repo_file, download_dir);
+        EXPECT_FALSE(fetcher.pkg_download());
+        EXPECT_THAT(logs.at(Level::ERROR),
+                    testing::ElementsAre("the upgrade repository file " + repo_file + " lies in " +
+                                         REPO_DIR + ", which the download moves to " +
+                                         UPGRADE_REPO_BACKUP_DIR +
+                                         " before it installs that file; copy it to another "
+                                         "folder and name the copy"));
+        EXPECT_FALSE(fs::exists(UPGRADE_REPO_BACKUP_DIR));
+        EXPECT_TRUE(fs::exists(repo_file));
+        EXPECT_THAT(stand_ins.downloader_runs(), IsEmpty());
+        fs::remove(repo_file);
+    }
 }
 
 TEST_F(Download, PackageListComesFromThreeKeysOnce) {
@@ -363,6 +416,29 @@ TEST_F(Download, LeftoverFileCountsOnlyWhenItMatchesTheRepository) {
     EXPECT_TRUE(download(write_check_result(names)));
     EXPECT_THAT(logs.at(Level::INFO), Contains("The following packages were not downloaded: \n" +
                                                names[0] + "-1.0-1.noarch"));
+}
+
+// A second run with nothing changed: the downloader leaves the complete files of the
+// first run alone, and each is known by its file name wherever the repository keeps it.
+TEST_F(Download, ASecondRunKeepsWhatTheFirstFetchedFromALetteredRepository) {
+    const auto names = package_names(40);
+    const auto rpms = make_served_repo(names, "Packages/d");
+    mount_download_dir("6G");
+    std::vector<std::string> full_names;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        fs::copy_file(rpms[i], fs::path(download_dir) / file_name(names[i]));
+        full_names.push_back(names[i] + "-1.0-1.noarch");
+    }
+    auto stand_ins = testing_support::DownloadStandIns::scripted({}, full_names);
+    testkit::LogCapture logs;
+    EXPECT_TRUE(download(write_check_result(names)))
+        << testing::PrintToString(logs.at(Level::ERROR));
+    EXPECT_THAT(logs.at(Level::INFO),
+                Not(Contains(HasSubstr("The following packages were not downloaded"))));
+    // The space check finds the sizes there too.
+    EXPECT_THAT(logs.at(Level::INFO), Not(Contains("all pkg total size is 0K")));
+    EXPECT_THAT(logs.at(Level::INFO), Not(Contains(HasSubstr("in database"))));
+    expect_repositories_restored();
 }
 
 }  // namespace

@@ -19,14 +19,13 @@ inline std::filesystem::path stdlib_list_path() {
     return std::filesystem::path(configs::CONFIG_PATH) / "python" / "stdlib";
 }
 
-// Writes the list the way an installation does, from this machine's interpreter.
+// Puts the list the build wrote where an installation puts it.
 inline void install_stdlib_list() {
     ASSERT_TRUE(in_sandbox())
         << "the standard-library list is written below /etc only in the sandbox";
-    shell("python3 " +
-          (source_dir() / "src/vorn/migration_audit/pkg_scan/analysers/write_stdlib_list.py")
-              .string() +
-          " " + stdlib_list_path().string());
+    std::filesystem::create_directories(stdlib_list_path().parent_path());
+    std::filesystem::copy_file(built_stdlib_list(), stdlib_list_path(),
+                               std::filesystem::copy_options::overwrite_existing);
 }
 
 // A list of exactly these lines, for tests that want to see the filter at work.

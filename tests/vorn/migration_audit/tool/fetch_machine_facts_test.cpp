@@ -1,8 +1,10 @@
 #include "vorn/migration_audit/tool/fetch_machine_facts.hpp"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "testkit/testkit.hpp"
+#include "vorn/migration_audit/tool/exception.hpp"
 #include "vorn/runtime/errors.hpp"
 #include "vorn/runtime/text.hpp"
 
@@ -134,7 +136,16 @@ TEST(CompatLists, ReadsTheDocumentUnchangedAndReportsBadFiles) {
     EXPECT_EQ(get_compat_cards((dir / "empty.json").string()), Json::array());
     EXPECT_EQ(get_compat_cards((dir / "cards.json").string())[0]["extra"], 1);
     EXPECT_THROW(get_compat_cards((dir / "missing.json").string()), runtime::FileNotFoundError);
-    EXPECT_THROW(get_compat_cards((dir / "broken.json").string()), Json::parse_error);
+    try {
+        get_compat_cards((dir / "broken.json").string());
+        ADD_FAILURE() << "broken JSON was accepted";
+    } catch (const BaseCustomException& e) {
+        // The file, then the parser's account without its internal tag.
+        EXPECT_THAT(e.what(),
+                    testing::StartsWith((dir / "broken.json").string() +
+                                        " is not valid JSON: parse error at line 1, column 3"));
+        EXPECT_THAT(e.what(), testing::Not(testing::HasSubstr("json.exception")));
+    }
 }
 
 TEST(CompatLists, ServerModelMustBeListedExactly) {

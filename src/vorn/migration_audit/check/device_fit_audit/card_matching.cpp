@@ -6,7 +6,10 @@
 #include "vorn/migration_audit/check/device_fit_audit.hpp"
 #include "vorn/migration_audit/component/shared_trait.hpp"
 #include "vorn/migration_audit/tool/configs.hpp"
+#include "vorn/migration_audit/tool/exception.hpp"
 #include "vorn/migration_audit/tool/logs.hpp"
+#include "vorn/migration_audit/tool/utils.hpp"
+#include "vorn/migration_audit/tool/utils/json_errors.hpp"
 #include "vorn/runtime/errors.hpp"
 #include "vorn/runtime/text.hpp"
 
@@ -55,6 +58,21 @@ int* level_counter(device_fit_record::CountInfo& count_info, int level) {
     }
 }
 
+// The card list is data installed beside the system: an entry that lacks what every
+// comparison reads is reported against the file before any card is matched.
+Json checked_card_list(const std::string& path) {
+    Json cards = fetch_machine_facts::get_compat_cards(path);
+    if (!cards.is_array()) {
+        throw BaseCustomException(path + ": expected a list of cards, found " + cards.type_name());
+    }
+    for (std::size_t i = 0; i < cards.size(); ++i) {
+        for (const char* key : {"vendorID", "deviceID", "svID", "ssID", "os"}) {
+            utils::json_member(cards[i], key, path, "card entry " + std::to_string(i + 1));
+        }
+    }
+    return cards;
+}
+
 }  // namespace
 
 std::string proportion_text(std::size_t compatible, std::size_t all) {
@@ -70,8 +88,8 @@ std::vector<DeviceRecord> DeviceFitAudit::_hardware_count_info(const std::string
     LOG.info("compat count info ...");
     auto records = fetch_machine_facts::get_pci_devices(src_collect_results.lspci_nvvv());
     const std::string compat_dir = runtime::path_join(configs::CONFIG_PATH, "compatibility");
-    const Json compat_cards = fetch_machine_facts::get_compat_cards(
-        runtime::path_join(compat_dir, "compat_card_en.json"));
+    const Json compat_cards =
+        checked_card_list(runtime::path_join(compat_dir, "compat_card_en.json"));
     const Json compat_servers = fetch_machine_facts::get_compat_cards(
         runtime::path_join(compat_dir, "compat_server_en.json"));
 

@@ -6,6 +6,7 @@
 
 #include "vorn/migration_audit/check/fit_audit.hpp"
 #include "vorn/migration_audit/component/shared_trait.hpp"
+#include "vorn/migration_audit/datastruct/linkname_record.hpp"
 #include "vorn/migration_audit/tool/logs.hpp"
 #include "vorn/migration_audit/tool/utils.hpp"
 #include "vorn/runtime/sql_rows.hpp"
@@ -93,8 +94,13 @@ void FitAudit::_get_different_extra_interface(const std::string& lib_name,
         if (row.empty()) continue;
         if (row.at(0) == "added") continue;
         const Json& function_name = row.at(2);
-        const bool called =
-            std::find(elf_symbol.begin(), elf_symbol.end(), function_name) != elf_symbol.end();
+        // Archives collected with a newer nm carry versioned names; the knowledge base
+        // names bare functions.
+        const bool called = std::any_of(elf_symbol.begin(), elf_symbol.end(), [&](const Json& s) {
+            return s.is_string() && function_name.is_string() &&
+                   linkname_record::bare_symbol_name(s.get<std::string>()) ==
+                       function_name.get<std::string>();
+        });
         if (!called) continue;
         dependent.c_interface.push_back(row);
     }

@@ -6,6 +6,7 @@
 
 #include "vorn/migration_audit/check/pkg_audit.hpp"
 #include "vorn/migration_audit/tool/configs.hpp"
+#include "vorn/migration_audit/tool/exception.hpp"
 #include "vorn/migration_audit/tool/logs.hpp"
 #include "vorn/migration_audit/tool/utils.hpp"
 #include "vorn/runtime/makedirs.hpp"
@@ -20,6 +21,12 @@ void PkgAudit::_load_dest_database() {
     if (!std::filesystem::exists(dest_data_output_path)) {
         runtime::makedirs(dest_data_output_path, configs::DIR_MODE, false);
         utils::recurse_chmod(output_debug_path, configs::DIR_MODE, configs::FILE_MODE);
+    }
+    if (runtime::strip(repo_sources).empty()) {
+        throw BaseCustomException(
+            "--repo-sources is missing or empty: the package check needs the destination "
+            "repository addresses (http://, https:// or file:///, separated by commas) or a "
+            "folder of their downloaded metadata");
     }
     dest_data.add_source(repo_sources, dest_data_output_path);
 

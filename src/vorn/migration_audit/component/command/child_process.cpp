@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <string>
+#include <string_view>
 #include <thread>
 
 #include "vorn/runtime/errors.hpp"
@@ -51,6 +53,28 @@ class SpawnSetup {
   private:
     posix_spawnattr_t attr_;
     posix_spawn_file_actions_t actions_;
+};
+
+// The caller's environment with the C locale: the answers of rpm, yum, grep and nm are
+// read by their English texts ("no package provides", "not owned by any package"), which
+// a translated program would not print.
+class ChildEnvironment {
+  public:
+    ChildEnvironment() {
+        for (char** item = environ; *item; ++item) {
+            const std::string_view entry(*item);
+            if (entry.starts_with("LC_ALL=") || entry.starts_with("LANGUAGE=")) continue;
+            items_.emplace_back(entry);
+        }
+        items_.emplace_back("LC_ALL=C");
+        for (auto& item : items_) pointers_.push_back(item.data());
+        pointers_.push_back(nullptr);
+    }
+    char* const* get() const { return pointers_.data(); }
+
+  private:
+    std::vector<std::string> items_;
+    std::vector<char*> pointers_;
 };
 
 std::mutex abandoned_mutex;
@@ -96,9 +120,10 @@ StartedChild start_child(const ChildSpec& spec) {
     posix_spawn_file_actions_adddup2(setup.actions(), stderr_fd, STDERR_FILENO);
     posix_spawn_file_actions_addclosefrom_np(setup.actions(), 3);
 
+    const ChildEnvironment environment;
     pid_t pid = -1;
-    const int rc =
-        ::posix_spawnp(&pid, argv[0], setup.actions(), setup.attr(), argv.data(), environ);
+    const int rc = ::posix_spawnp(&pid, argv[0], setup.actions(), setup.attr(), argv.data(),
+                                  environment.get());
     if (rc != 0) runtime::raise_os_error(rc, args[0]);
     out.write.reset();
     err.write.reset();

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
 #include <vector>
 
 #include "vorn/runtime/errors.hpp"
@@ -15,13 +16,13 @@ namespace {
 
 // Unpacks a bzip2 file, one stream after another as bzip2 -d does for concatenated
 // (parallel-compressed) files.
-class Bzip2Stream {
+class Bzip2Stream : public root_inflater::UnpackedStream {
   public:
     explicit Bzip2Stream(const std::string& path)
         : path_(path), fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
         if (fd_ < 0) runtime::raise_os_error(errno, path);
     }
-    ~Bzip2Stream() {
+    ~Bzip2Stream() override {
         if (in_stream_) BZ2_bzDecompressEnd(&stream_);
         ::close(fd_);
     }
@@ -30,7 +31,7 @@ class Bzip2Stream {
 
     // Fills buffer unless the data ends first; 0 at the end. Data after the last whole
     // stream that is no stream itself is ignored, as bzip2 -d does.
-    std::size_t read(char* buffer, std::size_t size) {
+    std::size_t read(char* buffer, std::size_t size) override {
         stream_.next_out = buffer;
         stream_.avail_out = static_cast<unsigned>(size);
         while (stream_.avail_out > 0 && !finished_) {
@@ -103,13 +104,13 @@ BwtBlobInflater::BwtBlobInflater() {
 }
 
 void BwtBlobInflater::decompress(const std::string& src, const std::string& dest_folder) {
-    decompress_single_stream(src, dest_folder);
+    decompress_single_stream(src, dest_folder, ".bz2",
+                             [&] { return std::make_unique<Bzip2Stream>(src); });
 }
 
 void BwtBlobInflater::_verify(const std::string& src, const std::string& dest_folder) {
     Bzip2Stream stream(src);
-    verify_stream_size(dest_folder,
-                       [&](char* buffer, std::size_t size) { return stream.read(buffer, size); });
+    verify_stream_size(dest_folder, stream);
 }
 
 }  // namespace vorn::bwt_blob_inflater

@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <cerrno>
+#include <memory>
 
 #include "vorn/runtime/errors.hpp"
 
@@ -10,19 +11,20 @@ namespace vorn::deflate_blob_inflater {
 
 namespace {
 
-class GzipStream {
+class GzipStream : public root_inflater::UnpackedStream {
   public:
     explicit GzipStream(const std::string& path)
         : path_(path), file_(::gzopen(path.c_str(), "rb")) {
         if (!file_) runtime::raise_os_error(errno ? errno : ENOMEM, path);
+        ::gzbuffer(file_, 1 << 17);
     }
-    ~GzipStream() { ::gzclose(file_); }
+    ~GzipStream() override { ::gzclose(file_); }
     GzipStream(const GzipStream&) = delete;
     GzipStream& operator=(const GzipStream&) = delete;
 
     // Bytes unpacked into buffer; 0 at the end of the data. Data that is not gzip is
     // refused, since gunzip would refuse it too.
-    std::size_t read(char* buffer, std::size_t size) {
+    std::size_t read(char* buffer, std::size_t size) override {
         if (!checked_) {
             checked_ = true;
             // zlib would pass plain data through; an empty file reads as no data.
@@ -67,13 +69,13 @@ DeflateBlobInflater::DeflateBlobInflater() {
 }
 
 void DeflateBlobInflater::decompress(const std::string& src, const std::string& dest_folder) {
-    decompress_single_stream(src, dest_folder);
+    decompress_single_stream(src, dest_folder, ".gz",
+                             [&] { return std::make_unique<GzipStream>(src); });
 }
 
 void DeflateBlobInflater::_verify(const std::string& src, const std::string& dest_folder) {
     GzipStream stream(src);
-    verify_stream_size(dest_folder,
-                       [&](char* buffer, std::size_t size) { return stream.read(buffer, size); });
+    verify_stream_size(dest_folder, stream);
 }
 
 }  // namespace vorn::deflate_blob_inflater

@@ -1,6 +1,6 @@
 #pragma once
-// Unpacks gzip-compressed single files (repository databases) in place after
-// measuring their unpacked size against the limit and the free space.
+// Unpacks gzip-compressed single files (repository databases) in place, measuring the
+// unpacked size against the limit and the free space while unpacking.
 #include <string>
 
 #include "vorn/migration_audit/component/decompress/root_inflater.hpp"

@@ -5,8 +5,10 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <vector>
 
 #include "vorn/migration_audit/component/command.hpp"
+#include "vorn/migration_audit/component/decompress/root_inflater/unpack_target.hpp"
 #include "vorn/migration_audit/tool/configs.hpp"
 #include "vorn/migration_audit/tool/exception.hpp"
 #include "vorn/migration_audit/tool/logs.hpp"
@@ -65,27 +67,63 @@ void RootInflater::run_inside(const std::vector<std::string>& cmd_line,
     if (run.returncode != 0) throw BaseCustomException("Decompress " + src + " failed");
 }
 
-void RootInflater::decompress_single_stream(const std::string& src,
-                                            const std::string& dest_folder) {
+namespace {
+
+constexpr std::size_t kChunk = 1024;
+
+// Adds one chunk of kChunk bytes per started chunk of `bytes`, checking after each, so
+// that the bounds are met at the same place whatever the size of a read.
+void count_chunks(std::size_t bytes, std::int64_t& total,
+                  const std::function<void(std::int64_t)>& check) {
+    for (std::size_t counted = 0; counted < bytes; counted += kChunk) {
+        total += static_cast<std::int64_t>(kChunk);
+        check(total);
+    }
+}
+
+}  // namespace
+
+void RootInflater::decompress_single_stream(
+    const std::string& src, const std::string& dest_folder, const std::string& suffix,
+    const std::function<std::unique_ptr<UnpackedStream>()>& open) {
     std::string folder = dest_folder;
     while (!folder.empty() && folder.back() == '/') folder.pop_back();
     if (runtime::dirname(src) != folder) command::Command::run_single_cmd({"cp", src, folder});
-    _verify(src, folder);
-    std::vector<std::string> cmd_line = cmd;
-    cmd_line.push_back(runtime::basename(src));
-    run_inside(cmd_line, folder, src);
+    const std::string packed = runtime::path_join(folder, runtime::basename(src));
+    if (!packed.ends_with(suffix) || packed.size() == suffix.size()) {
+        LOG.error(packed + ": unknown suffix");
+        throw BaseCustomException("Decompress " + src + " failed");
+    }
+    const std::string unpacked = packed.substr(0, packed.size() - suffix.size());
+
+    const std::int64_t free_size = free_space(folder);
+    const std::unique_ptr<UnpackedStream> stream = open();
+    UnpackTarget target(folder);
+    std::vector<char> buffer(64 * kChunk);
+    std::int64_t total = 0;
+    while (const std::size_t got = stream->read(buffer.data(), buffer.size())) {
+        count_chunks(got, total, [&](std::int64_t size) { check_size(size, free_size); });
+        try {
+            target.write(buffer.data(), got);
+        } catch (const runtime::OSError& e) {
+            LOG.error(std::string(e.what()) + ": " + unpacked);
+            throw BaseCustomException("Decompress " + src + " failed");
+        }
+    }
+    if (!target.publish(unpacked, src)) {
+        LOG.error(unpacked + " already exists.");
+        throw BaseCustomException("Decompress " + src + " failed");
+    }
+    if (::unlink(packed.c_str()) != 0 && errno != ENOENT) runtime::raise_os_error(errno, packed);
 }
 
-void RootInflater::verify_stream_size(
-    const std::string& dest_folder,
-    const std::function<std::size_t(char*, std::size_t)>& read_chunk) const {
+void RootInflater::verify_stream_size(const std::string& dest_folder,
+                                      UnpackedStream& stream) const {
     const std::int64_t free_size = free_space(dest_folder);
-    constexpr std::size_t buffer_size = 1024;
-    char buffer[buffer_size];
-    std::int64_t current_data_size = 0;
-    while (read_chunk(buffer, buffer_size) > 0) {
-        current_data_size += buffer_size;
-        check_size(current_data_size, free_size);
+    char buffer[kChunk];
+    std::int64_t total = 0;
+    while (const std::size_t got = stream.read(buffer, kChunk)) {
+        count_chunks(got, total, [&](std::int64_t size) { check_size(size, free_size); });
     }
 }
 

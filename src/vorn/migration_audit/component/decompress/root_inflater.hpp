@@ -4,10 +4,19 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace vorn::root_inflater {
+
+// The unpacked bytes of one compressed file, in order.
+class UnpackedStream {
+  public:
+    virtual ~UnpackedStream() = default;
+    // Fills buffer unless the data ends first; 0 at the end of the data.
+    virtual std::size_t read(char* buffer, std::size_t size) = 0;
+};
 
 class RootInflater {
   public:
@@ -26,13 +35,16 @@ class RootInflater {
 
   protected:
     // The flow of the single-stream extractors: copy src into dest_folder unless it lies
-    // there already, check the original, then unpack the file by its base name inside
-    // dest_folder.
-    void decompress_single_stream(const std::string& src, const std::string& dest_folder);
-    // Measures the unpacked size through read_chunk (bytes read, 0 at the end) in chunks
-    // of 1024 bytes, each counted whole, and stops at the first chunk over a bound.
-    void verify_stream_size(const std::string& dest_folder,
-                            const std::function<std::size_t(char*, std::size_t)>& read_chunk) const;
+    // there already, then unpack src once into dest_folder under its name without
+    // `suffix`, measuring while unpacking (the same bounds and messages as
+    // verify_stream_size), and remove the packed file from dest_folder as the unpacking
+    // programs do. The unpacked file appears whole or not at all.
+    void decompress_single_stream(const std::string& src, const std::string& dest_folder,
+                                  const std::string& suffix,
+                                  const std::function<std::unique_ptr<UnpackedStream>()>& open);
+    // Measures the unpacked size in chunks of 1024 bytes, each counted whole, and stops at
+    // the first chunk over a bound.
+    void verify_stream_size(const std::string& dest_folder, UnpackedStream& stream) const;
     // Runs cmd_line with dest_folder as the working directory and restores the previous
     // one. A program that ends with a non-zero status has left partial or no data, so it
     // raises "Decompress <src> failed".

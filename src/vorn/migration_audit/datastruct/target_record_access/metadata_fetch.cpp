@@ -67,13 +67,21 @@ std::vector<std::string> DestDatabaseOperate::_read_download_cmd() {
     std::vector<std::string> cmd{"wget"};
     if (quiet == "true") cmd.push_back("-q");
     if (check_certificate == "false") cmd.push_back("--no-check-certificate");
-    timeout = parse_integer(download_setting("timeout")).value_or(100);
+    const std::string timeout_text = download_setting("timeout");
+    timeout = parse_integer(timeout_text).value_or(100);
+    // Every download would end at once: better to stop before the first one.
+    if (timeout <= 0) {
+        throw BaseCustomException(DOWNLOAD_CONFIG_FILE + ": [download] timeout is \"" +
+                                  runtime::strip(timeout_text) +
+                                  "\"; expected a number of seconds above 0");
+    }
     return cmd;
 }
 
 void DestDatabaseOperate::_download_file_by_cmd(const std::string& url_address,
                                                 const std::string& data_result) {
-    if (::chdir(data_result.c_str()) != 0) runtime::raise_os_error(errno, data_result);
+    // The download names its target in full, so the working directory stays: relative
+    // paths that the user gave keep their meaning for the rest of the run.
     LOG.info("downloading " + mask_address(url_address) + " ...");
     const std::string file_path = runtime::path_join(data_result, runtime::basename(url_address));
     std::vector<std::string> cmd;

@@ -1,10 +1,11 @@
 // The destination packages the check result asks to download.
 #include <filesystem>
-#include <fstream>
 #include <unordered_set>
 
 #include "vorn/migration_audit/migration_bundle_fetcher/migration_bundle_fetcher.hpp"
 #include "vorn/migration_audit/tool/logs.hpp"
+#include "vorn/migration_audit/tool/utils.hpp"
+#include "vorn/migration_audit/tool/utils/json_errors.hpp"
 #include "vorn/runtime/errors.hpp"
 #include "vorn/runtime/json_text.hpp"
 
@@ -13,18 +14,10 @@ namespace vorn::migration_bundle_fetcher {
 using logs::LOG;
 using runtime::Json;
 
-std::vector<std::string> MigrationBundleFetcher::_get_download_pkg_list() const {
-    LOG.info("start to get download pkg list");
-    if (!std::filesystem::exists(check_result_path_)) {
-        LOG.error(check_result_path_ + " is not exists");
-        return {};
-    }
-    Json document;
-    {
-        std::ifstream in(check_result_path_);
-        if (!in) runtime::raise_os_error(errno ? errno : EACCES, check_result_path_);
-        document = Json::parse(in);
-    }
+namespace {
+
+// The package file names under the three keys of the plan, in the order they appear.
+std::vector<std::string> package_names_of(const Json& document) {
     if (!document.is_object()) throw runtime::TypeError("check result is not a JSON object");
     std::vector<std::string> names;
     if (document.contains("dest_extra_install_pkg")) {
@@ -44,6 +37,28 @@ std::vector<std::string> MigrationBundleFetcher::_get_download_pkg_list() const 
             if (entry.empty()) throw runtime::ValueError("dest_low_version_pkg entry is empty");
             names.push_back(entry.back().get<std::string>());
         }
+    }
+    return names;
+}
+
+}  // namespace
+
+std::vector<std::string> MigrationBundleFetcher::_get_download_pkg_list() const {
+    LOG.info("start to get download pkg list");
+    if (!std::filesystem::exists(check_result_path_)) {
+        LOG.error(check_result_path_ + " is not exists");
+        return {};
+    }
+    const Json document = utils::load_json_file(check_result_path_);
+    std::vector<std::string> names;
+    try {
+        names = package_names_of(document);
+    } catch (const nlohmann::json::exception& e) {
+        utils::raise_json_error(check_result_path_, e);
+    } catch (const runtime::TypeError& e) {
+        utils::raise_json_error(check_result_path_, e);
+    } catch (const runtime::ValueError& e) {
+        utils::raise_json_error(check_result_path_, e);
     }
     // First appearance order: any order would do, this one is reproducible.
     std::unordered_set<std::string> seen;

@@ -4,8 +4,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "inflate_fixture.hpp"
 #include "vorn/migration_audit/tool/exception.hpp"
@@ -130,9 +133,56 @@ TYPED_TEST_P(StreamInflaterTest, AFailingUnpackerIsReportedNotIgnored) {
     EXPECT_FALSE(logs.at(logger::Level::ERROR).empty());
 }
 
+// PATH leads to an empty folder while the object lives.
+class ProgramsGone {
+  public:
+    ProgramsGone() : saved_(std::getenv("PATH")) { ::setenv("PATH", empty_.str().c_str(), 1); }
+    ~ProgramsGone() { ::setenv("PATH", saved_.c_str(), 1); }
+
+  private:
+    testkit::TempDir empty_;
+    std::string saved_;
+};
+
+// The names in a folder, hidden ones included.
+inline std::vector<std::string> listing(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The file is unpacked once, in the process (no unpacking program is there to run), with
+// the packed file's permissions; a refusal or a damaged stream half-way leaves the folder
+// as it was, without a partial or temporary file.
+TYPED_TEST_P(StreamInflaterTest, UnpacksOnceInProcessAndLeavesNothingHalfDone) {
+    typename TypeParam::Extractor extractor;
+    extractor.max_size = 64 * 1024;
+    const auto fits = this->packed(this->tmp / "d", "fits", 64 * 1024);
+    const auto over = this->packed(this->tmp / "d", "over", 64 * 1024 + 1, "/dev/zero");
+    const auto cut = this->packed(this->tmp / "d", "cut", 60000);
+    fs::resize_file(cut, fs::file_size(cut) / 2);
+    fs::permissions(fits, fs::perms(0640));
+    {
+        const ProgramsGone no_programs;
+
+        extractor.decompress(fits.string(), (this->tmp / "d").string());
+        EXPECT_EQ(this->refusal(extractor, over, this->tmp / "d"),
+                  "decompress files size exceeds the maximum.");
+        EXPECT_THROW(extractor.decompress(cut.string(), (this->tmp / "d").string()),
+                     runtime::OSError);
+    }
+
+    EXPECT_EQ(fs::file_size(this->tmp / "d" / "fits"), 64u * 1024);
+    EXPECT_EQ(fs::status(this->tmp / "d" / "fits").permissions(), fs::perms(0640));
+    EXPECT_EQ(listing(this->tmp / "d"),
+              (std::vector<std::string>{cut.filename(), "fits", over.filename()}));
+}
+
 REGISTER_TYPED_TEST_SUITE_P(StreamInflaterTest, UnpacksInPlaceWhateverTrailingSeparators,
                             CopiesASourceFromElsewhereAndKeepsIt, EmptyStreamPasses,
                             SizeLimitCountsWholeChunks, FreeSpaceOfTheDestinationIsABound,
-                            DamagedStreamIsTheReadersError, AFailingUnpackerIsReportedNotIgnored);
+                            DamagedStreamIsTheReadersError, AFailingUnpackerIsReportedNotIgnored,
+                            UnpacksOnceInProcessAndLeavesNothingHalfDone);
 
 }  // namespace vorn::inflate_test

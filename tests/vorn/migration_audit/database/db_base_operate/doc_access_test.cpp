@@ -27,11 +27,18 @@ TEST(DocAccessTest, ReadsTopLevelKeysWhole) {
     EXPECT_EQ(access.read_value_by_key("n"), 5);
 }
 
-TEST(DocAccessTest, FailuresPassUnchanged) {
+TEST(DocAccessTest, BadTextNamesTheFileOtherFailuresPassUnchanged) {
     testkit::TempDir dir;
     testkit::write_file(dir / "empty.json", "");
-    EXPECT_THROW(DocAccess((dir / "empty.json").string()).read_value_by_key("k"),
-                 nlohmann::json::parse_error);
+    // Text the parser refuses is reported against the file.
+    try {
+        DocAccess((dir / "empty.json").string()).read_value_by_key("k");
+        ADD_FAILURE() << "an empty file was read as JSON";
+    } catch (const BaseCustomException& e) {
+        EXPECT_TRUE(std::string(e.what()).starts_with((dir / "empty.json").string() +
+                                                      " is not valid JSON: parse error at line 1"))
+            << e.what();
+    }
     try {
         DocAccess((dir / "none.json").string()).read_value_by_key("k");
         FAIL();

@@ -77,11 +77,25 @@ TEST_F(TableStoreLinkTest, DeletedFileFailsOnEntryWhileItsEngineStaysCached) {
 TEST_F(TableStoreLinkTest, DirectoryOrNonDatabasePassesEntryAndFailsAtFirstQuery) {
     const std::string not_db = (dir / "notes.txt").string();
     testkit::write_file(not_db, std::string(2048, 'x'));
+    try {
+        TableStoreLink link(not_db);
+        link.enter().all(sql::Select(names_table()));
+        ADD_FAILURE() << "a text file was read as a database";
+    } catch (const sql::DatabaseError& e) {
+        EXPECT_EQ(std::string(e.what()), not_db + ": file is not a database");
+    }
+    TableStoreLink::close(not_db);
     for (const std::string& path : {dir.str(), not_db}) {
         TableStoreLink link(path);
         auto& session = link.enter();
         EXPECT_THROW(session.all(sql::Select(names_table())), sql::DatabaseError) << path;
         EXPECT_THROW(TableStoreLink::has_table(session.engine(), "names"), sql::DatabaseError);
+        // The message names the file: a run opens many databases.
+        try {
+            session.all(sql::Select(names_table()));
+        } catch (const sql::DatabaseError& e) {
+            EXPECT_TRUE(std::string(e.what()).starts_with(path + ": ")) << e.what();
+        }
         link.exit();
         TableStoreLink::close(path);
     }
@@ -94,6 +108,11 @@ TEST_F(TableStoreLinkTest, HasTableAndErrorsInsideScopeLeaveTheEngineUsable) {
     EXPECT_FALSE(TableStoreLink::has_table(session.engine(), "provides"));
     static const sql::Table absent{"provides", {{"name"}}};
     EXPECT_THROW(session.all(sql::Select(absent)), sql::OperationalError);
+    try {
+        session.all(sql::Select(absent));
+    } catch (const sql::OperationalError& e) {
+        EXPECT_EQ(std::string(e.what()), db + ": no such table: provides");
+    }
     // A declared column the file lacks fails; SQLite would otherwise read "name2" as text.
     static const sql::Table wider{"names", {{"id"}, {"name2"}}};
     EXPECT_THROW(session.all(sql::Select(wider)), sql::OperationalError);

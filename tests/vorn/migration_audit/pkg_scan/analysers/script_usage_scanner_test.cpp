@@ -102,9 +102,19 @@ TEST_F(PythonImportTest, UnreadableScriptsGiveAWarningAndNothing) {
 TEST_F(PythonImportTest, InstalledListNamesTheStandardLibrary) {
     testkit::install_stdlib_list();
     auto stdlib = PythonImport::load_stdlib();
-    for (const char* name : {"os", "sys", "json", "asyncio", "__future__"})
+    // Python 3 names, and Python 2.7's, which CentOS 7 scripts import.
+    for (const char* name : {"os", "sys", "json", "asyncio", "__future__", "urllib2",
+                             "ConfigParser", "Queue", "cPickle", "StringIO", "commands"})
         EXPECT_TRUE(stdlib.count(name)) << name;
-    EXPECT_FALSE(stdlib.count("yaml"));
+    for (const char* name : {"yaml", "requests", "six"}) EXPECT_FALSE(stdlib.count(name)) << name;
+}
+
+TEST_F(PythonImportTest, APythonTwoScriptImportsOnlyTheStandardLibrary) {
+    testkit::install_stdlib_list();
+    const auto path = script("legacy.py",
+                             "#!/usr/bin/python\nimport urllib2, ConfigParser, Queue, cPickle\n"
+                             "import StringIO, commands\nfrom yaml import load\n");
+    EXPECT_EQ(python_import.get_imports(path), Names{"yaml"});
 }
 
 TEST(ScriptUsageScanner, OwnsPythonImportTypes) {

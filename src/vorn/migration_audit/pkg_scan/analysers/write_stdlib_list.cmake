@@ -1,0 +1,17 @@
+# Writes OUTPUT: every module name of the lists in INPUT_DIR, one a line, sorted, each
+# once. Lines starting with "#" are comments. Run with cmake -P.
+file(GLOB inputs "${INPUT_DIR}/*")
+set(names)
+foreach(input IN LISTS inputs)
+  file(STRINGS "${input}" lines)
+  foreach(line IN LISTS lines)
+    string(STRIP "${line}" line)
+    if(line AND NOT line MATCHES "^#")
+      list(APPEND names "${line}")
+    endif()
+  endforeach()
+endforeach()
+list(REMOVE_DUPLICATES names)
+list(SORT names)
+list(JOIN names "\n" text)
+file(WRITE "${OUTPUT}" "${text}\n")
