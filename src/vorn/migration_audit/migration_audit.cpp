@@ -169,9 +169,16 @@ std::string MigrationAudit::debug_dir() {
 
 void MigrationAudit::run() {
     LOG.info("start checking ...");
+    // The names become folders of the knowledge-base paths; one that climbs out of the
+    // knowledge base would read whatever lies there.
+    utils::require_knowledge_base_name("--os-name", os_name);
+    utils::require_knowledge_base_name("--target-os-name", target_os_name);
     LOG.info("init the database ...");
     make_dir_if_absent(output_dir());
     _load_src_collect_results();
+    utils::require_knowledge_base_name("the collected os_name",
+                                       plain_text(src_base_info->os_name()));
+    utils::require_knowledge_base_name("the collected arch", plain_text(src_base_info->arch()));
     _configure_src_os();
     _run_checks();
     _apply_output_modes();

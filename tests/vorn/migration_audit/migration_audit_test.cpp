@@ -62,6 +62,7 @@ struct CollectionSpec {
     std::string folder;  // relative to the archive's top; "" for the top itself
     std::vector<std::string> kinds;
     std::string os_name = kSource;
+    std::string arch;  // "" keeps the collected one
     std::string uuid = runtime::uuid1();
     bool packages = true;
     bool hardware = false;
@@ -109,6 +110,7 @@ class MigrationAuditTest : public ::testing::Test {
             base_info["collect_type"] = spec.kinds;
             base_info["uuid"] = spec.uuid;
             base_info["os_name"] = spec.os_name;
+            if (!spec.arch.empty()) base_info["arch"] = spec.arch;
             testkit::write_file(folder / "base_info.json", base_info.dump(4));
             if (spec.packages) testkit::write_file(folder / "pkg_harvest_result.json", pkg_result_);
             if (spec.hardware)
@@ -377,6 +379,44 @@ TEST_F(MigrationAuditTest, ArchiveWithoutBaseInformationIsRefused) {
                    (scratch_ / "t").string() + "' .");
     EXPECT_THROW(offline(scratch_ / "nobase.tar.gz").run(), BaseCustomException);
     EXPECT_FALSE(fs::exists(MigrationAudit::debug_dir()));
+}
+
+// Distribution and architecture names become folders of the knowledge-base paths: one
+// that would climb out of the knowledge base is refused before any check runs.
+TEST_F(MigrationAuditTest, NamesThatLeaveTheKnowledgeBaseAreRefused) {
+    // An escaped knowledge base that the names below would reach.
+    const fs::path escaped = fs::path(configs::DATABASE_PATH).parent_path() / "evilkb";
+    fs::copy(fs::path(configs::DATABASE_PATH) / kSource, escaped, fs::copy_options::recursive);
+    const std::string climb = "../evilkb";
+    const struct {
+        std::string label;
+        MigrationAuditOptions options;
+        CollectionSpec collection;
+    } cases[] = {
+        {"--os-name", {.os_name = climb}, {.kinds = {}}},
+        {"--os-name", {.os_name = "../../../../tmp/evilkb"}, {.kinds = {}}},
+        {"--target-os-name", {.target_os_name = ".."}, {.kinds = {}}},
+        {"--target-os-name", {.target_os_name = kDest + "/../" + kDest}, {.kinds = {}}},
+        {"the collected os_name", {}, {.kinds = {}, .os_name = climb}},
+        {"the collected arch", {}, {.kinds = {}, .arch = "../../" + kSource + "/x86_64"}},
+        {"the collected arch", {}, {.kinds = {}, .arch = "."}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto audit = offline(archive({c.collection}), c.options);
+        try {
+            audit.run();
+            ADD_FAILURE() << "the name was taken";
+        } catch (const BaseCustomException& e) {
+            EXPECT_THAT(e.what(), testing::StartsWith(c.label + " \""));
+            EXPECT_THAT(e.what(), HasSubstr("is refused"));
+        }
+        EXPECT_THAT(audit.checks_run, IsEmpty());
+        EXPECT_FALSE(fs::exists(result_dir(c.collection.uuid)));
+    }
+    // A name that only holds dots is a name like any other.
+    auto plain = offline(archive({{.kinds = {}, .os_name = "centos..7"}}));
+    EXPECT_NO_THROW(plain.run());
 }
 
 // Content of an archive that its readers cannot use is reported against the file, with

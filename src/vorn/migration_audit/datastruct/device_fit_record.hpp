@@ -48,7 +48,9 @@ struct CompatTable {
     std::string device_id;
     std::string sv_id;
     std::string ss_id;
-    std::string chip_model;
+    // The matching card-list entry's value as the list holds it (the list is installed
+    // data, not checked here); "" when no entry matched.
+    runtime::Json chip_model = "";
     std::string is_compatible;
     int level = 0;
 

@@ -62,7 +62,13 @@ void PkgKinship::set_analysed(const std::string& pkg_name) {
 
 std::string relationship_file_name(const std::string& pkg_name) {
     // Paths given as packages hold "/", which must not reach the file system as one.
-    return runtime::replace_all(pkg_name, "/", "#") + ".json";
+    const std::string stem = runtime::replace_all(pkg_name, "/", "#");
+    std::string file_name = utils::writable_file_name(stem, ".json");
+    if (file_name != stem + ".json") {
+        logs::LOG.warning("%s is too long for a file name, its results go to %s", pkg_name,
+                          file_name);
+    }
+    return file_name;
 }
 
 void PkgKinship::write_relationship(const std::string& output_dir,

@@ -82,7 +82,8 @@ class PkgKinship {
 // The relationship file's object: package name -> record object.
 Json to_json(const RelationshipMap& relationship);
 
-// "a/b" -> "a#b.json"
+// "a/b" -> "a#b.json"; a name too long for the file system is shortened (and the
+// shortening logged), see utils::writable_file_name.
 std::string relationship_file_name(const std::string& pkg_name);
 
 }  // namespace vorn::pkg_kinship

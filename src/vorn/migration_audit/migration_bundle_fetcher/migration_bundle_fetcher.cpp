@@ -301,10 +301,10 @@ bool MigrationBundleFetcher::_do_pkg_download(long left_index, long right_index,
                                               const std::vector<std::string>& pkg_name_list,
                                               std::vector<std::string>& failed_pkg_list) {
     if (left_index > right_index) return true;
-    std::vector<std::string> cmd = {"yumdownloader"};
+    // The names come from the check result: after "--", none is taken as an option.
+    std::vector<std::string> cmd = {"yumdownloader", "--destdir=" + download_dir_, "--"};
     cmd.insert(cmd.end(), pkg_name_list.begin() + left_index,
                pkg_name_list.begin() + right_index + 1);
-    cmd.push_back("--destdir=" + download_dir_);
     const auto [code, output] = Command::run_single_cmd(cmd);
     if (code == 0) return true;
     if (left_index == right_index) {

@@ -1,5 +1,6 @@
 #include "vorn/migration_audit/tool/utils.hpp"
 
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include "vorn/migration_audit/tool/exception.hpp"
 #include "vorn/migration_audit/tool/utils/json_errors.hpp"
 #include "vorn/runtime/errors.hpp"
+#include "vorn/runtime/sha256.hpp"
 #include "vorn/runtime/text.hpp"
 
 namespace vorn::utils {
@@ -44,7 +46,7 @@ std::string unquote(std::string value) {
 
 void save_data_to_json_file(const std::string& path, const runtime::Json& data) {
     const std::string text = runtime::dumps(data, {.indent = 4});
-    const std::string temporary = path + ".tmp";
+    const std::string temporary = path + std::string(TEMPORARY_SUFFIX);
     // A full disk must leave neither a cut-off file nor its temporary copy behind.
     const auto fail = [&temporary, &path](int err) {
         ::unlink(temporary.c_str());
@@ -62,6 +64,17 @@ void save_data_to_json_file(const std::string& path, const runtime::Json& data) 
     if (::rename(temporary.c_str(), path.c_str()) != 0) fail(errno);
 }
 
+std::string writable_file_name(const std::string& stem, const std::string& suffix) {
+    constexpr std::size_t kLimit = NAME_MAX - TEMPORARY_SUFFIX.size();
+    if (stem.size() + suffix.size() <= kLimit) return stem + suffix;
+    const std::string mark = "~" + runtime::sha256_hex(stem).substr(0, 16);
+    std::size_t keep =
+        kLimit > mark.size() + suffix.size() ? kLimit - mark.size() - suffix.size() : 0;
+    // Never end inside a multibyte UTF-8 character.
+    while (keep > 0 && (static_cast<unsigned char>(stem[keep]) & 0xC0) == 0x80) --keep;
+    return stem.substr(0, keep) + mark + suffix;
+}
+
 runtime::Json load_json_file(const std::string& path) {
     const std::string text = read_file(path);
     try {
@@ -71,6 +84,16 @@ runtime::Json load_json_file(const std::string& path) {
     } catch (const std::exception& e) {
         raise_json_error(path, e);
     }
+}
+
+void require_knowledge_base_name(const std::string& what, const std::string& name) {
+    if (name.find('/') == std::string::npos && name.find('\0') == std::string::npos &&
+        name != "." && name != "..") {
+        return;
+    }
+    throw BaseCustomException(what + " \"" + name +
+                              "\" is refused: a distribution or architecture name must not hold "
+                              "\"/\" nor be \".\" or \"..\"");
 }
 
 std::string get_db_path_in(const std::string& database_root, const std::string& os_name,

@@ -125,6 +125,25 @@ TEST_F(HardwareCheckRun, TotalFollowsServerListAndVirtualisation) {
     }
 }
 
+TEST_F(HardwareCheckRun, ChipModelsOfAnyTypeAreKeptAsTheListHoldsThem) {
+    // The RAID controller without a chip model, the network adapter with a number; the
+    // Mellanox adapter keeps its text.
+    install_lists(R"([
+  {"vendorID": "1000", "deviceID": "005d", "svID": "1028", "ssID": "1f49", "os": "Norvane22.03 LTS", "chipModel": null},
+  {"vendorID": "8086", "deviceID": "1521", "svID": "", "ssID": "", "os": "Norvane22.03 LTS", "chipModel": 350},
+  {"vendorID": "15b3", "deviceID": "1015", "svID": "15b3", "ssID": "", "os": "Norvane22.03 LTS", "chipModel": "CX-4"}
+])",
+                  kServerList);
+    const Json result = run(dell({"none"}));
+    ASSERT_EQ(result["table"].size(), 5u);
+    EXPECT_EQ(result["table"][0]["chip_model"], Json(nullptr));
+    EXPECT_EQ(result["table"][0]["is_compatible"], "是");
+    EXPECT_EQ(result["table"][1]["chip_model"], 350);
+    EXPECT_EQ(result["table"][2]["chip_model"], "CX-4");
+    EXPECT_EQ(result["table"][4]["chip_model"], "");
+    EXPECT_EQ(result["count_info"]["compatible_cards_count"], "4");
+}
+
 TEST_F(HardwareCheckRun, NoCardsCountAsFullyCompatible) {
     for (const auto& listing : {pci_listing("lspci-virtio-guest.txt"), dev_fit_record::Lines{}}) {
         const Json result =

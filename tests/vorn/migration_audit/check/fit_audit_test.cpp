@@ -3,8 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <map>
 #include <set>
 
 #include "testkit/rpm_world.hpp"
@@ -342,6 +344,98 @@ TEST_F(FitAuditKb, AnEmptyCollectionStillCopiesTheRelationshipFiles) {
     EXPECT_EQ(utils::load_json_file(
                   (run_dir(base_info.uuid()) / "software_relation" / "rel.json").string()),
               Json::parse(content));
+    EXPECT_THAT(log.messages(), testing::Contains("Check finished!"));
+}
+
+// Item names and relationship files whose names, with the writer's ".json" and ".tmp",
+// pass the file-name limit: each gets a file of its own under a shortened name that the
+// log maps back to the item, and nothing is lost.
+TEST_F(FitAuditKb, LongNamesAreShortenedAndLogged) {
+    const std::string long_path = "/opt/" + std::string(243, 'a');  // 248 characters
+    const std::string longer = "/opt/" + std::string(300, 'b');
+    const std::string longer_twin = longer.substr(0, longer.size() - 1) + "c";
+    const std::vector<std::string> names = {long_path, longer, longer_twin, "kbshell-1-1.noarch"};
+    testkit::TempDir given;
+    const std::string relation_name = std::string(247, 'r') + ".json";  // 252 characters
+    const std::string content = R"({")" + longer + R"(": {"is_uncompatible": true}})";
+    testkit::write_file(given / relation_name, content);
+    HarvestKindRecord base_info;
+    testkit::LogCapture log;
+    FitAudit(given.str(), items(names), base_info).run();
+    EXPECT_THAT(log.messages(), testing::Contains("Check finished!"));
+
+    std::map<std::string, std::string> report_of_item;
+    for (const auto& line : log.at(logger::Level::INFO)) {
+        const std::string head = "The results for ";
+        const auto saved = line.find(" are saved: ");
+        if (line.starts_with(head) && saved != std::string::npos)
+            report_of_item[line.substr(head.size(), saved - head.size())] = line.substr(saved + 12);
+    }
+    ASSERT_EQ(report_of_item.size(), names.size());
+    std::set<std::string> files;
+    for (const auto& name : names) {
+        const fs::path report = report_of_item.at(name);
+        SCOPED_TRACE(report.filename().string());
+        EXPECT_TRUE(fs::is_regular_file(report));
+        EXPECT_LE(report.filename().string().size() + 4, 255u);
+        EXPECT_EQ(report.parent_path(), run_dir(base_info.uuid()) / "software_report");
+        files.insert(report.string());
+        if (name.size() > 200) {
+            EXPECT_THAT(
+                log.at(logger::Level::WARNING),
+                testing::Contains(name + " is too long for a file name, its results go to " +
+                                  report.filename().string()));
+        }
+    }
+    EXPECT_EQ(files.size(), names.size());
+    EXPECT_TRUE(
+        fs::exists(run_dir(base_info.uuid()) / "software_report" / "kbshell-1-1.noarch.json"));
+
+    std::vector<fs::path> copies;
+    for (const auto& entry :
+         fs::directory_iterator(run_dir(base_info.uuid()) / "software_relation"))
+        copies.push_back(entry.path());
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_LE(copies[0].filename().string().size() + 4, 255u);
+    EXPECT_EQ(utils::load_json_file(copies[0].string())[longer]["is_uncompatible"], false);
+}
+
+// An entry that cannot be resolved or listed is reported like a missing one, and the
+// entries after it are still taken.
+TEST_F(FitAuditKb, EntriesThatCannotBeReadAreReportedAsMissing) {
+    testkit::TempDir given;
+    fs::permissions(given.path(), fs::perms(0755));
+    fs::create_symlink(given / "loop", given / "loop");
+    fs::create_symlink(given / "loop", given / "into_loop.json");
+    fs::create_directories(given / "locked");
+    testkit::write_file(given / "locked" / "hidden.json", "{}");
+    fs::permissions(given / "locked", fs::perms(0));
+    testkit::write_file(given / "rel.json", R"({"a": {"is_uncompatible": true}})");
+    const std::string entries = (given / "loop").string() + "," +
+                                (given / "into_loop.json").string() + "," +
+                                (given / "locked").string() + "," + (given / "rel.json").string();
+    HarvestKindRecord base_info;
+    FitAudit check(entries, {}, base_info);
+
+    testkit::LogCapture log;
+    {
+        // Root reads any folder: the entries are taken as a user without that power.
+        ASSERT_EQ(::seteuid(65534), 0);
+        struct Restore {
+            ~Restore() { EXPECT_EQ(::seteuid(0), 0); }
+        } restore;
+        EXPECT_EQ(check._parse_relationship_files(),
+                  std::vector<std::string>{(given / "rel.json").string()});
+    }
+    EXPECT_THAT(log.at(logger::Level::WARNING),
+                ElementsAre("file " + (given / "loop").string() + " not exists",
+                            "file " + (given / "into_loop.json").string() + " not exists",
+                            "file " + (given / "locked").string() + " not exists"));
+
+    // The whole check, as root: the loops are skipped and the rest is copied.
+    check.run();
+    EXPECT_TRUE(fs::exists(run_dir(base_info.uuid()) / "software_relation" / "rel.json"));
+    EXPECT_TRUE(fs::exists(run_dir(base_info.uuid()) / "software_relation" / "hidden.json"));
     EXPECT_THAT(log.messages(), testing::Contains("Check finished!"));
 }
 

@@ -135,6 +135,31 @@ TEST_F(PkgHarvestWorld, ProvideIndexAndFileOwner) {
     EXPECT_EQ(harvest._collect_rpm_require("cap > 5:0"), "");
 }
 
+TEST(PkgHarvestElfFiles, PathsHoldingColonsAreKeptWhole) {
+    testkit::TempDir dir;
+    testkit::write_file(dir / "main.c", "int main(void) { return 0; }\n");
+    testkit::shell("gcc -o '" + (dir / "app").string() + "' '" + (dir / "main.c").string() + "'");
+    // A colon in a folder, a known path followed by ": ", a name ending in a colon, and a
+    // text file whose name reads like the description of an ELF file.
+    const std::vector<std::string> elf_files = {
+        (dir / "app").string(), (dir / "a:b" / "app").string(), (dir / "app: x").string(),
+        (dir / "tail:").string()};
+    for (const auto& path : elf_files) {
+        fs::create_directories(fs::path(path).parent_path());
+        if (path != elf_files[0]) fs::copy_file(elf_files[0], path);
+    }
+    const std::string lookalike =
+        (dir / "t: ELF 64-bit LSB executable, dynamically linked").string();
+    testkit::write_file(lookalike, "text\n");
+
+    PkgHarvestRecord record("app-1-1.x86_64");
+    std::vector<std::string> files = elf_files;
+    files.push_back(lookalike);
+    files.push_back((dir / "main.c").string());
+    record.add_files(files);
+    EXPECT_THAT(PkgHarvest::_find_elf_files(record), testing::UnorderedElementsAreArray(elf_files));
+}
+
 // The rpm runs of one kind while work runs, counted by a logging wrapper first on PATH.
 template <typename Work>
 std::vector<std::string> rpm_runs(Work work) {

@@ -420,6 +420,20 @@ TEST(AuditVerdictRecordFates, MappingsAndUpgradeLookups) {
     EXPECT_EQ(record.src_to_dest_pkg.sources_of("z"), (Names{"a"}));
 }
 
+TEST(AuditVerdictRecordFates, ReplacingARepeatedDestinationThatNoOtherEntryLists) {
+    R record;
+    record.add_src_to_dest_pkg("a", "x");
+    record.add_src_to_dest_pkg("a", "x");
+    record.add_src_to_dest_pkg("b", "y");
+    record.src_to_dest_pkg.replace_dest_pkg(0, {"z", "z"});
+    EXPECT_FALSE(record.src_to_dest_pkg.has_dest("x"));
+    EXPECT_EQ(record.src_to_dest_pkg.sources_of("z"), (Names{"a"}));
+    record.src_to_dest_pkg.replace_dest_pkg(0, {"y"});
+    EXPECT_FALSE(record.src_to_dest_pkg.has_dest("z"));
+    EXPECT_EQ(record.src_to_dest_pkg.sources_of("y"), (Names{"a", "b"}));
+    EXPECT_EQ(record.get_upgrade_pkg("a"), (Names{"y"}));
+}
+
 TEST(AuditVerdictRecordFates, ReasonsAndDownloadRecords) {
     R record;
     record.add_delete_pkg_reason("new", "");

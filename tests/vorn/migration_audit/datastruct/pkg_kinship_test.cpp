@@ -1,5 +1,6 @@
 #include "vorn/migration_audit/datastruct/pkg_kinship.hpp"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "testkit/testkit.hpp"
@@ -77,6 +78,23 @@ TEST(PkgKinship, WritesTheWholeGraphUnderTheSlashFreeNameAndLogsTheName) {
     EXPECT_EQ(testkit::read_file(written), testkit::read_file(kGolden / "relationship.json"));
     EXPECT_EQ(log.messages(),
               std::vector<std::string>{"Relationship for /opt/app are saved: " + written.string()});
+}
+
+TEST(PkgKinship, AReservedPathTooLongForAFileNameIsWrittenUnderAShortenedName) {
+    testkit::TempDir dir;
+    testkit::LogCapture log;
+    const std::string reserved = "/opt/" + std::string(251, 'p');
+    sample_graph().write_relationship(dir.str(), reserved);
+    const std::string file_name = relationship_file_name(reserved);
+    EXPECT_TRUE(file_name.starts_with("#opt#ppp"));
+    const auto written = dir / file_name;
+    EXPECT_EQ(testkit::read_file(written), testkit::read_file(kGolden / "relationship.json"));
+    EXPECT_THAT(log.messages(), testing::Contains("Relationship for " + reserved +
+                                                  " are saved: " + written.string()));
+    EXPECT_THAT(log.messages(), testing::Contains(reserved +
+                                                  " is too long for a file name, its "
+                                                  "results go to " +
+                                                  file_name));
 }
 
 TEST(PkgKinship, WriteFailsIntoAMissingDirectoryWithoutALogLine) {

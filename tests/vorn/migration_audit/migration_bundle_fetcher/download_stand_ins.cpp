@@ -48,11 +48,11 @@ for arg in "$@"; do
     case "$arg" in --destdir=*) dest=${arg#--destdir=} ;; esac
 done
 for arg in "$@"; do
-    case "$arg" in --destdir=*) continue ;; esac
+    case "$arg" in --destdir=*|--) continue ;; esac
     if grep -qxF -e "$arg" "$STAND_IN_DIR/failing"; then echo "No package $arg available."; exit 1; fi
 done
 for arg in "$@"; do
-    case "$arg" in --destdir=*) continue ;; esac
+    case "$arg" in --destdir=*|--) continue ;; esac
     grep -qxF -e "$arg" "$STAND_IN_DIR/silent" || echo "$arg" > "$dest/$arg.rpm"
 done
 )");

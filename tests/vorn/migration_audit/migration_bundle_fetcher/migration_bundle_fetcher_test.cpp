@@ -144,16 +144,37 @@ TEST_F(Download, PackagesGoneFromTheRepositoryAreIsolatedByBisection) {
     for (const auto& line : logs.at(Level::INFO))
         if (line.find("> download failed: ") != std::string::npos) failures.push_back(line);
     ASSERT_EQ(failures.size(), 3u);
-    EXPECT_THAT(failures[0], testing::StartsWith("['yumdownloader', '" + names[3].substr(0) +
-                                                 "-1.0-1.noarch', "
-                                                 "'--destdir=" +
-                                                 download_dir + "']> download failed: "));
+    EXPECT_THAT(failures[0],
+                testing::StartsWith("['yumdownloader', '--destdir=" + download_dir + "', '--', '" +
+                                    names[3] + "-1.0-1.noarch']> download failed: "));
     EXPECT_THAT(logs.at(Level::DEBUG),
                 Contains("['" + names[3] + "-1.0-1.noarch', '" + names[17] + "-1.0-1.noarch', '" +
                          names[31] + "-1.0-1.noarch']"));
     EXPECT_GT(stand_ins.downloader_runs().size(), 3u);
     EXPECT_LE(stand_ins.downloader_runs().size(), 2u * names.size() - 1);
     EXPECT_EQ(std::count(names.begin(), names.end(), names[0]), 1);
+    expect_repositories_restored();
+}
+
+// A check result naming a "package" that reads as an option of the download tool: it
+// must reach the tool as a name, which no repository holds, and not as "--urls", which
+// would print addresses instead of downloading anything.
+TEST_F(Download, NamesThatLookLikeOptionsStayNames) {
+    const auto names = package_names(2);
+    make_served_repo(names);
+    mount_download_dir("6G");
+    auto stand_ins = testing_support::DownloadStandIns::with_dnf();
+    const Json plan = {
+        {"src_to_dest_pkg",
+         {{{"src_pkg", "old-1-1.noarch"},
+           {"dest_pkg", {file_name(names[0]), "--urls.rpm", file_name(names[1])}}}}}};
+    const std::string check_result = (dir / "check_result.json").string();
+    utils::save_data_to_json_file(check_result, plan);
+    testkit::LogCapture logs;
+    ASSERT_TRUE(download(check_result));
+    for (const auto& name : names)
+        EXPECT_TRUE(fs::exists(fs::path(download_dir) / file_name(name))) << name;
+    EXPECT_THAT(logs.at(Level::DEBUG), Contains("['--urls']"));
     expect_repositories_restored();
 }
 

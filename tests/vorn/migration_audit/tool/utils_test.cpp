@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <vector>
+
 #include "testkit/testkit.hpp"
 #include "vorn/migration_audit/tool/exception.hpp"
 #include "vorn/runtime/errors.hpp"
@@ -44,6 +46,59 @@ TEST(Utils, DbPathLayoutAndMissingDistribution) {
               dir.str() + "/centos7.9/x86_64/primary/primary.sqlite");
     EXPECT_THROW(get_db_path_in(dir.str(), "rhel9", "x86_64", "primary"), BaseCustomException);
     EXPECT_THROW(get_db_path_in(dir.str(), "", "x86_64", "primary"), BaseCustomException);
+}
+
+// Every name must be writable: the file and the writer's temporary file beside it.
+TEST(Utils, FileNamesStayWithinTheLimit) {
+    const std::string e_acute = "\xc3\xa9";
+    const struct {
+        std::string label, stem;
+        bool kept;
+    } cases[] = {
+        {"short", "#opt#app", true},
+        {"just fits", std::string(246, 'a'), true},
+        {"one too many", std::string(247, 'a'), false},
+        {"far too long", "#opt#" + std::string(400, 'b'), false},
+        {"two-byte characters across the cut",
+         "xy" +
+             [&] {
+                 std::string text;
+                 for (int i = 0; i < 150; ++i) text += e_acute;
+                 return text;
+             }(),
+         false},
+    };
+    testkit::TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string name = writable_file_name(c.stem, ".json");
+        if (c.kept) EXPECT_EQ(name, c.stem + ".json");
+        EXPECT_LE(name.size() + TEMPORARY_SUFFIX.size(), 255u);
+        EXPECT_TRUE(name.ends_with(".json"));
+        EXPECT_EQ(name, writable_file_name(c.stem, ".json"));
+        // No character is cut in two: what is kept of the stem is a whole prefix of it.
+        const std::string kept = name.substr(0, name.find('~'));
+        if (!c.kept) {
+            EXPECT_TRUE(c.stem.starts_with(kept));
+            EXPECT_NE(static_cast<unsigned char>(c.stem[kept.size()]) & 0xC0, 0x80);
+        }
+        // The writer can create it.
+        EXPECT_NO_THROW(save_data_to_json_file((dir / name).string(), runtime::Json::object()));
+    }
+    // Long names that differ only after the cut stay apart.
+    const std::string a = std::string(300, 'z') + "1";
+    const std::string b = std::string(300, 'z') + "2";
+    EXPECT_NE(writable_file_name(a, ".json"), writable_file_name(b, ".json"));
+}
+
+TEST(Utils, KnowledgeBaseNamesAreSingleFolders) {
+    for (const std::string name : {"centos7.9", "Norvane22.03-LTS", "x86_64", "", "..a", "a.."}) {
+        EXPECT_NO_THROW(require_knowledge_base_name("name", name)) << name;
+    }
+    for (const std::string& name : std::vector<std::string>{
+             "../../../../tmp/evilkb", "..", ".", "a/b", "/abs", std::string("a\0b", 3)}) {
+        EXPECT_THROW(require_knowledge_base_name("name", name), BaseCustomException) << name;
+    }
 }
 
 TEST(Utils, DistributionNamesAreKeyedLikeTheKnowledgeBase) {

@@ -154,7 +154,7 @@ bool DeviceFitAudit::_compare_pci_info(DeviceRecord& pci, const Json& compat_car
         }
         if (runtime::replace_all(text_member(card, "os"), " ", "") != target) all_hold = false;
         if (!all_hold) continue;
-        pci["chipModel"] = text_member(card, "chipModel");
+        pci["chipModel"] = member(card, "chipModel");
         pci["isCompatibility"] = COMPATIBLE;
         pci["level"] = level;
         return true;
@@ -170,7 +170,7 @@ void DeviceFitAudit::_hardware_compat_table(const std::vector<DeviceRecord>& new
         row.device_id = text_or_empty(pci, "deviceID");
         row.sv_id = text_or_empty(pci, "svID");
         row.ss_id = text_or_empty(pci, "ssID");
-        row.chip_model = text_or_empty(pci, "chipModel");
+        if (pci.contains("chipModel")) row.chip_model = pci.at("chipModel");
         row.is_compatible = text_or_empty(pci, "isCompatibility");
         row.level = pci.contains("level") ? pci.at("level").get<int>() : LEVEL_THREE;
         if (int* counter = level_counter(device_fit_record.count_info.value(), row.level))

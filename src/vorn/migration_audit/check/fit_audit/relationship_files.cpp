@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "vorn/migration_audit/check/fit_audit.hpp"
@@ -37,14 +38,33 @@ std::string expand_user(const std::string& path) {
     return home ? *home + path.substr(end) : path;
 }
 
-// Absolute, with links followed as far as the path exists and "." and ".." gone.
+// Absolute, with links followed as far as the path exists and "." and ".." gone. A path
+// that cannot be resolved (a link loop, a folder that may not be searched) stays absolute
+// as written, and the caller finds nothing there.
 std::string resolved_path(const std::string& path) {
-    return fs::weakly_canonical(fs::absolute(expand_user(path))).string();
+    std::error_code error;
+    const fs::path absolute = fs::absolute(expand_user(path), error);
+    if (error) return path;
+    const fs::path resolved = fs::weakly_canonical(absolute, error);
+    return (error ? absolute.lexically_normal() : resolved).string();
 }
 
 bool matches_json_glob(const fs::path& entry) {
     const std::string name = entry.filename().string();
     return !name.starts_with(".") && name.ends_with(".json");
+}
+
+// The "*.json" entries directly inside folder, in listing order; nullopt when the folder
+// cannot be listed.
+std::optional<std::vector<std::string>> json_entries(const std::string& folder) {
+    std::error_code error;
+    fs::directory_iterator item(folder, error);
+    std::vector<std::string> files;
+    for (; !error && item != fs::directory_iterator(); item.increment(error)) {
+        if (matches_json_glob(item->path())) files.push_back(item->path().string());
+    }
+    if (error) return std::nullopt;
+    return files;
 }
 
 }  // namespace
@@ -63,9 +83,12 @@ std::vector<std::string> FitAudit::_parse_relationship_files() const {
         } else if (fs::is_regular_file(status)) {
             if (path.ends_with(".json")) files.push_back(path);
         } else if (fs::is_directory(status)) {
-            for (const auto& item : fs::directory_iterator(path)) {
-                if (matches_json_glob(item.path())) files.push_back(item.path().string());
-            }
+            // A folder that cannot be read holds nothing that can be taken.
+            const auto entries = json_entries(path);
+            if (!entries)
+                LOG.warning("file %s not exists", path);
+            else
+                files.insert(files.end(), entries->begin(), entries->end());
         } else {
             LOG.warning("UNKNOWN file type: %s", path);
         }
@@ -85,8 +108,9 @@ void FitAudit::_write_relationship(const VerdictMap& software_uncompatible) cons
                 entry->set_is_uncompatible(uncompatible);
             }
         }
-        const std::string output_file =
-            runtime::path_join(output_dir, fs::path(file).filename().string());
+        // The copy bears the file's own name unless the writer could not create it.
+        const std::string output_file = runtime::path_join(
+            output_dir, utils::writable_file_name(fs::path(file).stem().string(), ".json"));
         utils::save_data_to_json_file(output_file, pkg_kinship::to_json(relationship));
         LOG.info("The relationship results for %s are changed to: %s", file, output_file);
     }

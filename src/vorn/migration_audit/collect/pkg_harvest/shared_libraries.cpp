@@ -1,7 +1,10 @@
 // The shared libraries that a package's 64-bit dynamically linked ELF files need, each
 // located on this system and resolved to the installed package that owns it.
 #include <filesystem>
+#include <optional>
+#include <string_view>
 #include <system_error>
+#include <unordered_set>
 
 #include "vorn/migration_audit/collect/pkg_harvest.hpp"
 #include "vorn/migration_audit/component/command.hpp"
@@ -18,6 +21,9 @@ using command::Command;
 using logs::LOG;
 
 constexpr std::size_t kFileChunk = 5000;
+// What file says of the ELF files whose libraries are collected.
+constexpr const char* kDynamicMark = "dynamically linked";
+constexpr const char* k64BitMark = "64-bit";
 
 bool path_exists(const std::string& path) {
     std::error_code error;
@@ -61,6 +67,23 @@ std::optional<CacheEntry> cache_entry(const std::string& line) {
     return CacheEntry{runtime::strip(line.substr(arrow + 2)), is_64bit};
 }
 
+// The path that a line of file's output describes as a 64-bit dynamically linked ELF
+// file. Paths may hold ":" themselves, so the line is cut after the longest known path
+// whose description carries both marks.
+std::optional<std::string> elf_path_of(const std::string& line,
+                                       const std::unordered_set<std::string>& known) {
+    for (auto colon = line.rfind(':'); colon != std::string::npos && colon > 0;
+         colon = line.rfind(':', colon - 1)) {
+        std::string path = line.substr(0, colon);
+        const std::string_view description = std::string_view(line).substr(colon + 1);
+        if (known.count(path) && description.find(kDynamicMark) != std::string_view::npos &&
+            description.find(k64BitMark) != std::string_view::npos) {
+            return path;
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 void PkgHarvest::_get_so_requires() {
@@ -89,10 +112,13 @@ std::vector<std::string> PkgHarvest::_find_elf_files(const PkgHarvestRecord& col
         argv.insert(argv.end(), files.begin() + start,
                     files.begin() + std::min(files.size(), start + kFileChunk));
         std::vector<std::string> lines = runtime::split(
-            Command::run_mult_cmd({argv, {"grep", "dynamically linked"}, {"grep", "64-bit"}}),
-            "\n");
+            Command::run_mult_cmd({argv, {"grep", kDynamicMark}, {"grep", k64BitMark}}), "\n");
         lines.pop_back();
-        for (const std::string& line : lines) elf_files.push_back(line.substr(0, line.find(':')));
+        const std::unordered_set<std::string> chunk(
+            files.begin() + start, files.begin() + std::min(files.size(), start + kFileChunk));
+        for (const std::string& line : lines) {
+            if (auto path = elf_path_of(line, chunk)) elf_files.push_back(std::move(*path));
+        }
     }
     return elf_files;
 }

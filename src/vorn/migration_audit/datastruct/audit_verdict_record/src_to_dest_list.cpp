@@ -41,7 +41,9 @@ std::vector<std::string> SrcToDestList::sources_of(const std::string& dest) cons
 void SrcToDestList::replace_dest_pkg(std::size_t position, std::vector<std::string> dest_pkg) {
     SrcToDest& entry = entries_.at(position);
     for (const std::string& old_dest : entry.dest_pkg) {
+        // A destination listed twice left the index with its first occurrence.
         auto found = by_dest_.find(old_dest);
+        if (found == by_dest_.end()) continue;
         found->second.erase(position);
         if (found->second.empty()) by_dest_.erase(found);
     }
