@@ -67,15 +67,16 @@ fs::path fixtures_dir() {
     return source_dir() / "tests" / "fixtures";
 }
 
+// Paths at namespace scope are made before main has put these into the environment.
 fs::path source_dir() {
     const char* dir = std::getenv("VORN_SOURCE_DIR");
-    return dir ? fs::path(dir) : fs::current_path();
+    return dir ? fs::path(dir) : fs::path(VORN_TEST_SOURCE_DIR);
 }
 
 std::filesystem::path built_stdlib_list() {
     const char* binary_dir = std::getenv("VORN_BINARY_DIR");
-    if (!binary_dir) throw std::runtime_error("VORN_BINARY_DIR is not set");
-    const fs::path list = fs::path(binary_dir) / "share" / "python-stdlib";
+    const fs::path list =
+        fs::path(binary_dir ? binary_dir : VORN_TEST_BINARY_DIR) / "share" / "python-stdlib";
     if (!fs::exists(list)) throw std::runtime_error("the build wrote no " + list.string());
     return list;
 }

@@ -264,8 +264,9 @@ TEST_F(PkgAuditClosure, VersionsAreOrderedAsRpmOrdersThem) {
     auto audit = loaded_audit(records);
     map_to(*audit, "evrapp-0.9-1.x86_64", rpm("evrapp"));
     audit->_check_upgrade_require();
-    EXPECT_EQ(planned(*audit), (Names{rpm("evrapp"), rpm("tildelib", "72.1", "3"),
-                                      rpm("zerorel", "2.36", "9"), rpm("caretlib", "1.0^git1")}));
+    // In the order the repository lists the requires (by name).
+    EXPECT_EQ(planned(*audit), (Names{rpm("evrapp"), rpm("caretlib", "1.0^git1"),
+                                      rpm("tildelib", "72.1", "3"), rpm("zerorel", "2.36", "9")}));
     // The one require nothing meets, shown as the package wrote it.
     ASSERT_EQ(audit->check_result.error_information.size(), 1u);
     EXPECT_EQ(audit->check_result.error_information[0].conflict_details,

@@ -82,10 +82,13 @@ TEST(MigrationAuditHarvest, CollectsEveryInstalledPackageIntoTheArchive) {
     // The index keeps both providers of a capability in package order, each with its version.
     const auto& offers = harvest.binpkg_offers.at("basecap");
     ASSERT_EQ(offers.size(), 2u);
-    EXPECT_EQ(harvest.binpkg_offers.at("base").front().version,
-              Json({{"epoch", {"1"}}, {"version", {"2", "5"}}, {"release", {"1"}}}));
-    EXPECT_EQ(harvest.binpkg_offers.at("libbase.so.1()(64bit)").front().version,
-              Json({{"epoch", {"1"}}, {"version", {"2", "5"}}, {"release", {"1"}}}));
+    // Each version also as the package wrote it, which the comparison reads.
+    const Json base_version = {{"epoch", {"1"}},
+                               {"version", {"2", "5"}},
+                               {"release", {"1"}},
+                               {"written", {{"epoch", "1"}, {"version", "2.5"}, {"release", "1"}}}};
+    EXPECT_EQ(harvest.binpkg_offers.at("base").front().version, base_version);
+    EXPECT_EQ(harvest.binpkg_offers.at("libbase.so.1()(64bit)").front().version, base_version);
 
     const std::string archive = harvest.archive_path();
     const std::string task = harvest.task_name();

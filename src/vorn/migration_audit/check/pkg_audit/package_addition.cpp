@@ -98,9 +98,7 @@ bool PkgAudit::_check_package_requires(const PackageRequiresCheck& named) {
         for (const FileMatch& package : found.packages()) {
             _add_extract_install_package_reason(pkg_data.src_pkg_name,
                                                 lookup_reason(package, require));
-            if (named.recommends_pkg_info->contains(package.pkg_name) ||
-                dest_package_info.contains(package.pkg_name))
-                continue;
+            if (named.recommends_pkg_info->contains(package.pkg_name)) continue;
             added = true;
             const DestPackageRecord& pulled = named.recommends_pkg_info->insert_or_assign(
                 package.pkg_name, _collect_package_data_from_database(

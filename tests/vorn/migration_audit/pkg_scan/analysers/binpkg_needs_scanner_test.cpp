@@ -20,7 +20,8 @@ TEST(BinpkgNeedsScanner, OwnsRpmRequireTypesAndAppliesTheSharedVersionRules) {
     BinpkgNeedsScanner scanner;
     ParsedRequire parsed = scanner.parse_require("perl(Foo) = 1:1.2-3");
     EXPECT_EQ(parsed, (ParsedRequire{"perl(Foo)", "=", {{"1"}, {"1", "2"}, {"3"}}}));
-    EXPECT_FALSE(
+    // As rpm matches: a require without a release ignores the candidate's release.
+    EXPECT_TRUE(
         scanner.compare_version(scanner.parse_version("1.0-1"), "=", scanner.parse_version("1.0")));
     EXPECT_TRUE(
         scanner.compare_version(scanner.parse_version("1:1.0"), ">", scanner.parse_version("2.0")));
