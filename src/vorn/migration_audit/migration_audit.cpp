@@ -107,15 +107,7 @@ std::vector<std::string> known_distributions(const std::string& arch) {
 // the file.
 template <typename Load>
 auto load_archive_file(const std::string& path, Load load) -> decltype(load(path)) {
-    try {
-        return load(path);
-    } catch (const nlohmann::json::exception& e) {
-        utils::raise_json_error(path, e);
-    } catch (const runtime::KeyError& e) {
-        utils::raise_json_error(path, e);
-    } catch (const runtime::TypeError& e) {
-        utils::raise_json_error(path, e);
-    }
+    return utils::read_json_content(path, [&] { return load(path); });
 }
 
 }  // namespace

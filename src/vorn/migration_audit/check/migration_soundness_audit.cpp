@@ -43,15 +43,7 @@ void MigrationSoundnessAudit::run() {
 void MigrationSoundnessAudit::_init_parameter() {
     // The check result may come from another machine or an older run: a value of another
     // type or a missing key is reported against the file.
-    try {
-        _init_ori_and_check_result();
-    } catch (const nlohmann::json::exception& e) {
-        utils::raise_json_error(check_result_path, e);
-    } catch (const runtime::KeyError& e) {
-        utils::raise_json_error(check_result_path, e);
-    } catch (const runtime::TypeError& e) {
-        utils::raise_json_error(check_result_path, e);
-    }
+    utils::read_json_content(check_result_path, [this] { _init_ori_and_check_result(); });
     _init_upgrade_result();
 }
 

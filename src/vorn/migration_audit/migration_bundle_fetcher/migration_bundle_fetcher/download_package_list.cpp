@@ -50,16 +50,8 @@ std::vector<std::string> MigrationBundleFetcher::_get_download_pkg_list() const 
         return {};
     }
     const Json document = utils::load_json_file(check_result_path_);
-    std::vector<std::string> names;
-    try {
-        names = package_names_of(document);
-    } catch (const nlohmann::json::exception& e) {
-        utils::raise_json_error(check_result_path_, e);
-    } catch (const runtime::TypeError& e) {
-        utils::raise_json_error(check_result_path_, e);
-    } catch (const runtime::ValueError& e) {
-        utils::raise_json_error(check_result_path_, e);
-    }
+    const std::vector<std::string> names =
+        utils::read_json_content(check_result_path_, [&] { return package_names_of(document); });
     // First appearance order: any order would do, this one is reproducible.
     std::unordered_set<std::string> seen;
     std::vector<std::string> distinct;

@@ -5,6 +5,7 @@
 #include <exception>
 #include <string>
 
+#include "vorn/runtime/errors.hpp"
 #include "vorn/runtime/json_text.hpp"
 
 namespace vorn::utils {
@@ -13,6 +14,23 @@ namespace vorn::utils {
 // the parser refused or whose content was not what its reader expected (a value of
 // another type, a missing key).
 [[noreturn]] void raise_json_error(const std::string& path, const std::exception& error);
+
+// Runs read (which reads what was loaded from path) and reports a value of another type,
+// a missing key or a value it refuses as an error of the file.
+template <typename Read>
+auto read_json_content(const std::string& path, Read read) -> decltype(read()) {
+    try {
+        return read();
+    } catch (const nlohmann::json::exception& e) {
+        raise_json_error(path, e);
+    } catch (const runtime::KeyError& e) {
+        raise_json_error(path, e);
+    } catch (const runtime::TypeError& e) {
+        raise_json_error(path, e);
+    } catch (const runtime::ValueError& e) {
+        raise_json_error(path, e);
+    }
+}
 
 // The member key of an object read from path; `where` says which object ("the top
 // object", "the record of bash"). A missing member or a non-object raises a
