@@ -23,7 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using pkg_audit_test::Collection;
-using pkg_audit_test::Plan;
 using pkg_audit_test::ResultFiles;
 
 const fs::path& golden_dir() {
@@ -148,16 +147,10 @@ const std::map<std::string, std::string>& intended_differences() {
 TEST_F(PkgAuditEndToEnd, AgreesWithLibsolvOnADistupgradeExceptWhereItsRulesDiffer) {
     repo_test::HttpServer server(*world_);
     const auto audit = run_audit(server.url("dest-repo"));
-    testkit::TempDir work;
-    const Plan solver =
-        pkg_audit_test::solver_plan(*world_ / "src-rpmdb", *world_ / "dest-repo", work.path());
-    ASSERT_FALSE(solver.replaced.empty());
-    ASSERT_FALSE(solver.missing.empty());
     const auto check = runtime::Json::parse(
         pkg_audit_test::read_results(*audit).at("migration-audit/check_result-JOB_ID.json"));
-    const auto found = pkg_audit_test::unlisted(
-        pkg_audit_test::differences(solver, pkg_audit_test::audit_plan(check)),
-        intended_differences());
+    const auto found = pkg_audit_test::solver_disagreements(
+        check, *world_ / "src-rpmdb", *world_ / "dest-repo", intended_differences());
     EXPECT_EQ(found.unexpected, "") << "decisions where the audit and libsolv disagree";
     EXPECT_EQ(found.stale, "") << "listed differences that no longer occur";
 }

@@ -23,7 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using pkg_audit_test::Collection;
-using pkg_audit_test::Plan;
 using testkit::RpmSpec;
 using Requires = std::set<std::pair<std::string, std::string>>;  // (package, require)
 
@@ -38,9 +37,9 @@ RpmSpec upgrade(const std::string& name, std::vector<std::string> requires_) {
 
 // Each application is installed at 1.0 and upgraded to 2.0.
 const std::vector<std::string>& applications() {
-    static const std::vector<std::string> names = {"zeroapp",      "tildeapp",  "caretapp",
-                                                   "epochapp",     "rangeapp",  "releaseapp",
-                                                   "epochneedapp", "absentapp", "outrangeapp"};
+    static const std::vector<std::string> names = {
+        "zeroapp",    "tildeapp",     "caretapp",    "epochapp",  "rangeapp",
+        "releaseapp", "epochneedapp", "epochcapapp", "absentapp", "outrangeapp"};
     return names;
 }
 
@@ -70,13 +69,16 @@ const std::vector<RpmSpec>& destination_specs() {
         upgrade("epochapp", {"epochlib >= 2.0", "epochlib >= 1:2.0-1", "epochlib >= 0:1.5"}),
         // Both parts of a "with" range in one package: foo 1.5, not foo 2.5.
         upgrade("rangeapp", {"(foo >= 1.0 with foo < 2.0)"}),
-        // Really unmet, one to a package as a solver reports one problem to a package: a
-        // release above the one there, an epoch above the one there, a name nothing
-        // provides, a range that neither build of foo falls in.
+        // Really unmet, one to a package (testsolv names one unmet require of each
+        // package it cannot install, and a rich require hides the others of its package
+        // from Debian's build): a release above the one there, an epoch above the one
+        // there, a bound without epoch below 1:2.0, a name nothing provides, a range whose
+        // halves each build of foo meets one of, and neither both.
         upgrade("releaseapp", {"libc6 > 2.36-9"}),
         upgrade("epochneedapp", {"epochlib >= 2:1.0"}),
+        upgrade("epochcapapp", {"epochlib < 3.0"}),
         upgrade("absentapp", {"nosuchlib >= 1.0~beta"}),
-        upgrade("outrangeapp", {"(foo >= 3.0 with foo < 4.0)"}),
+        upgrade("outrangeapp", {"(foo > 1.5 with foo < 2.5)"}),
         {.name = "libc6", .version = "2.36", .release = "9"},
         {.name = "libmount", .version = "2.39.5", .release = "1", .epoch = "1"},
         {.name = "libicu72",
@@ -175,8 +177,9 @@ TEST_F(PkgAuditRequiresBesideRpm, ReportsMissingOnlyTheRequiresRpmFindsUnmet) {
     // every other one met.
     const Requires really_unmet = {
         {"absentapp-2.0-1.nv6.noarch.rpm", "nosuchlib >= 1.0~beta"},
+        {"epochcapapp-2.0-1.nv6.noarch.rpm", "epochlib < 3.0"},
         {"epochneedapp-2.0-1.nv6.noarch.rpm", "epochlib >= 2:1.0"},
-        {"outrangeapp-2.0-1.nv6.noarch.rpm", "(foo >= 3.0 with foo < 4.0)"},
+        {"outrangeapp-2.0-1.nv6.noarch.rpm", "(foo > 1.5 with foo < 2.5)"},
         {"releaseapp-2.0-1.nv6.noarch.rpm", "libc6 > 2.36-9"}};
     ASSERT_EQ(lines(unmet), lines(really_unmet));
 
@@ -200,13 +203,15 @@ const std::map<std::string, std::string>& intended_differences() {
         {"replaced only audit epochneedapp-1.0-1.el7.noarch -> "
          "epochneedapp-2.0-1.nv6.noarch.rpm",
          "mapped, require reported missing"},
+        {"replaced only audit epochcapapp-1.0-1.el7.noarch -> epochcapapp-2.0-1.nv6.noarch.rpm",
+         "mapped, require reported missing"},
         {"replaced only audit releaseapp-1.0-1.el7.noarch -> releaseapp-2.0-1.nv6.noarch.rpm",
          "mapped, require reported missing"},
         // Debian's libsolv is built without rich dependencies: testsolv ignores a "with"
         // require, which the audit meets with an extra install or reports missing.
         {"extra only audit foo-1.5-1.noarch.rpm", "rich require, with"},
-        {"missing only audit outrangeapp-2.0-1.nv6.noarch.rpm require: (foo >= 3.0 with foo < "
-         "4.0)",
+        {"missing only audit outrangeapp-2.0-1.nv6.noarch.rpm require: (foo > 1.5 with foo < "
+         "2.5)",
          "rich require, with"},
     };
     return table;
@@ -214,14 +219,8 @@ const std::map<std::string, std::string>& intended_differences() {
 
 TEST_F(PkgAuditRequiresBesideRpm, AgreesWithLibsolvExceptWhereItsRulesDiffer) {
     const runtime::Json check = audit_check_result();
-    testkit::TempDir work;
-    const Plan solver =
-        pkg_audit_test::solver_plan(root() / "src-rpmdb", root() / "dest-repo", work.path());
-    ASSERT_FALSE(solver.replaced.empty());
-    ASSERT_FALSE(solver.missing.empty());
-    const auto found = pkg_audit_test::unlisted(
-        pkg_audit_test::differences(solver, pkg_audit_test::audit_plan(check)),
-        intended_differences());
+    const auto found = pkg_audit_test::solver_disagreements(
+        check, root() / "src-rpmdb", root() / "dest-repo", intended_differences());
     EXPECT_EQ(found.unexpected, "") << "decisions where the audit and libsolv disagree";
     EXPECT_EQ(found.stale, "") << "listed differences that no longer occur";
 }

@@ -2,6 +2,7 @@
 
 #include <regex>
 #include <sstream>
+#include <stdexcept>
 
 #include "testkit/rpm_world.hpp"
 #include "testkit/testkit.hpp"
@@ -123,8 +124,14 @@ std::set<std::string> differences(const Plan& solver, const Plan& audit) {
     return found;
 }
 
-UnlistedDifferences unlisted(const std::set<std::string>& found,
-                             const std::map<std::string, std::string>& intended) {
+UnlistedDifferences solver_disagreements(const runtime::Json& check_result, const fs::path& dbpath,
+                                         const fs::path& repo,
+                                         const std::map<std::string, std::string>& intended) {
+    testkit::TempDir work;
+    const Plan solver = solver_plan(dbpath, repo, work.path());
+    if (solver.replaced.empty() || solver.missing.empty())
+        throw std::runtime_error("testsolv upgrades nothing or finds no require unmet");
+    const std::set<std::string> found = differences(solver, audit_plan(check_result));
     UnlistedDifferences result;
     for (const auto& difference : found)
         if (!intended.contains(difference)) result.unexpected += difference + "\n";

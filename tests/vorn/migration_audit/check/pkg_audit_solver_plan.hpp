@@ -22,7 +22,9 @@ struct Plan {
     std::set<std::pair<std::string, std::string>> replaced;  // source -> destination
     std::set<std::pair<std::string, std::string>> lowered;   // source -> older destination
     std::set<std::string> extra_installs;                    // destination packages
-    std::set<std::string> missing;  // "<package> require: <require>" nothing provides
+    // "<package> require: <require>" that nothing provides; testsolv names one of each
+    // package it cannot install.
+    std::set<std::string> missing;
 };
 
 // testsolv -r on the testcases scripts/solver-testcase writes into work: the transaction
@@ -40,13 +42,17 @@ Plan audit_plan(const runtime::Json& check_result);
 // Each decision that only one side took, as "<kind> <only solver|only audit> <what>".
 std::set<std::string> differences(const Plan& solver, const Plan& audit);
 
-// The found differences that the table of intended ones (difference -> reason) does not
-// list, and the listed ones that no longer occur, one per line; empty when they match.
+// The decisions of testsolv and of the check result file that differ although the table
+// of intended differences (difference -> reason) does not list them, and the listed ones
+// that no longer occur, one per line; empty when they match. A world in which the solver
+// upgrades nothing or finds no require unmet compares too little, and throws.
 struct UnlistedDifferences {
     std::string unexpected;
     std::string stale;
 };
-UnlistedDifferences unlisted(const std::set<std::string>& found,
-                             const std::map<std::string, std::string>& intended);
+UnlistedDifferences solver_disagreements(const runtime::Json& check_result,
+                                         const std::filesystem::path& dbpath,
+                                         const std::filesystem::path& repo,
+                                         const std::map<std::string, std::string>& intended);
 
 }  // namespace vorn::pkg_audit_test
