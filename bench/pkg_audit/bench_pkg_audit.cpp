@@ -8,8 +8,14 @@
 // and reads its knowledge base below /etc):
 //   scripts/make-sample-world build/bench-world --packages 1500 --dest-packages 30000
 //   tests/sandbox build/bin/bench_pkg_audit build/bench-world
+//
+// Speed work must not change a result file. With BENCH_RESULTS=<folder> every run's result
+// files are compared with the ones in that folder (outside the timing), and with
+// VORN_UPDATE_GOLDEN=1 as well they are written there first. BENCH_STEP=<seconds> lists
+// the steps from that length on (default 0.05).
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -49,15 +55,26 @@ AuditRun run_audit(vorn::repo_test::HttpServer& server,
                    const vorn::runtime::Json& options) {
     AuditRun result;
     vorn::testkit::LogCapture log;
+    std::optional<vorn::pkg_audit::PkgAudit> audit;
     result.total = seconds([&] {
-        vorn::pkg_audit::PkgAudit audit(
-            {.repo_sources = server.url("dest-repo"),
-             .src_base_info = &collection.base_info,
-             .src_collect_results = &collection.records,
-             .target_os_name = options["dest_dist"].get<std::string>()});
-        audit.run();
-        result.planned = audit.dest_package_info.size();
+        audit.emplace(vorn::pkg_audit::PkgAuditOptions{
+            .repo_sources = server.url("dest-repo"),
+            .src_base_info = &collection.base_info,
+            .src_collect_results = &collection.records,
+            .target_os_name = options["dest_dist"].get<std::string>()});
+        audit->run();
     });
+    result.planned = audit->dest_package_info.size();
+    if (const char* saved = std::getenv("BENCH_RESULTS")) {
+        const std::string differences = vorn::pkg_audit_test::compare_with_golden(
+            vorn::pkg_audit_test::read_results(*audit), saved);
+        std::cout << "result files against " << saved << ": "
+                  << (differences.empty() ? "the same\n" : "\n" + differences) << std::flush;
+    }
+    // Letting go of the audit's indexes is part of its time.
+    result.total += seconds([&] { audit.reset(); });
+    const char* step_text = std::getenv("BENCH_STEP");
+    const double shown_step = step_text ? std::atof(step_text) : 0.05;
     const auto records = log.records();
     std::optional<std::chrono::system_clock::time_point> fetch_start;
     for (std::size_t i = 0; i + 1 < records.size(); ++i) {
@@ -71,7 +88,7 @@ AuditRun run_audit(vorn::repo_test::HttpServer& server,
         }
         const double step =
             std::chrono::duration<double>(records[i + 1].created - records[i].created).count();
-        if (step >= 0.05) result.steps.emplace_back(step, message);
+        if (step >= shown_step) result.steps.emplace_back(step, message);
     }
     return result;
 }

@@ -20,7 +20,11 @@ void append_hex4(std::string& out, unsigned value) {
 char32_t next_code_point(const std::string& text, size_t& i) {
     const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
     const unsigned char lead = byte(i);
-    int length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+    int length = lead < 0x80           ? 1
+                 : (lead >> 5) == 0x6  ? 2
+                 : (lead >> 4) == 0xE  ? 3
+                 : (lead >> 3) == 0x1E ? 4
+                                       : 0;
     if (length == 0 || i + length > text.size()) {
         ++i;
         return 0xFFFD;
@@ -37,26 +41,51 @@ char32_t next_code_point(const std::string& text, size_t& i) {
     return cp;
 }
 
+// Whether a byte is written as it stands in every mode: printable ASCII other than the
+// quote and the backslash.
+bool plain_byte(unsigned char c) {
+    return c >= 0x20 && c < 0x80 && c != '"' && c != '\\';
+}
+
 void append_string(std::string& out, const std::string& text, bool ensure_ascii) {
     out += '"';
     for (size_t i = 0; i < text.size();) {
+        // Runs of plain bytes, most of any text, are copied whole.
+        size_t run_end = i;
+        while (run_end < text.size() && plain_byte(static_cast<unsigned char>(text[run_end])))
+            ++run_end;
+        if (run_end > i) {
+            out.append(text, i, run_end - i);
+            i = run_end;
+            continue;
+        }
         const unsigned char c = static_cast<unsigned char>(text[i]);
         if (c < 0x80) {
             ++i;
             switch (c) {
-                case '"': out += "\\\""; break;
-                case '\\': out += "\\\\"; break;
-                case '\n': out += "\\n"; break;
-                case '\r': out += "\\r"; break;
-                case '\t': out += "\\t"; break;
-                case '\b': out += "\\b"; break;
-                case '\f': out += "\\f"; break;
+                case '"':
+                    out += "\\\"";
+                    break;
+                case '\\':
+                    out += "\\\\";
+                    break;
+                case '\n':
+                    out += "\\n";
+                    break;
+                case '\r':
+                    out += "\\r";
+                    break;
+                case '\t':
+                    out += "\\t";
+                    break;
+                case '\b':
+                    out += "\\b";
+                    break;
+                case '\f':
+                    out += "\\f";
+                    break;
                 default:
-                    if (c < 0x20) {
-                        append_hex4(out, c);
-                    } else {
-                        out += static_cast<char>(c);
-                    }
+                    append_hex4(out, c);
             }
             continue;
         }
@@ -78,15 +107,37 @@ void append_string(std::string& out, const std::string& text, bool ensure_ascii)
 // Writes with a stack of open containers instead of recursion, so a value of any depth
 // is written in the stack space of one call.
 struct Writer {
+    // Text gathered for a sink is handed over in pieces of about this size.
+    static constexpr std::size_t kPiece = 1 << 16;
+
     const DumpOptions& options;
     std::string item_separator;
     std::string out;
+    const std::function<void(std::string_view)>* sink = nullptr;
 
-    // An array or object being written: its members in writing order and the next one.
+    void hand_over() {
+        if (!sink || out.empty()) return;
+        (*sink)(out);
+        out.clear();
+    }
+
+    // An array or object being written and its next member: in stored order, or in key
+    // order when keys are sorted.
     struct Open {
         const Json* container;
-        std::vector<Json::const_iterator> members;
-        std::size_t next = 0;
+        Json::const_iterator next;
+        Json::const_iterator end;
+        std::vector<Json::const_iterator> sorted;
+        std::size_t sorted_next = 0;
+        bool started = false;
+
+        bool finished() const {
+            return sorted.empty() ? next == end : sorted_next == sorted.size();
+        }
+        Json::const_iterator take() {
+            started = true;
+            return sorted.empty() ? next++ : sorted[sorted_next++];
+        }
     };
 
     void newline(std::size_t depth) {
@@ -107,17 +158,21 @@ struct Writer {
                 }
                 value = nullptr;
             }
-            if (open.empty()) return;
+            if (open.empty()) {
+                hand_over();
+                return;
+            }
+            if (out.size() >= kPiece) hand_over();
             Open& top = open.back();
-            if (top.next == top.members.size()) {
+            if (top.finished()) {
                 newline(open.size() - 1);
                 out += top.container->is_object() ? '}' : ']';
                 open.pop_back();
                 continue;
             }
-            if (top.next > 0) out += item_separator;
+            if (top.started) out += item_separator;
             newline(open.size());
-            const auto member = top.members[top.next++];
+            const auto member = top.take();
             if (top.container->is_object()) {
                 append_string(out, member.key(), options.ensure_ascii);
                 out += options.key_separator;
@@ -127,11 +182,12 @@ struct Writer {
     }
 
     Open opened(const Json& container) {
-        Open entry{&container, {}};
-        entry.members.reserve(container.size());
-        for (auto it = container.begin(); it != container.end(); ++it) entry.members.push_back(it);
+        Open entry{&container, container.begin(), container.end()};
         if (container.is_object() && options.sort_keys) {
-            std::stable_sort(entry.members.begin(), entry.members.end(),
+            entry.sorted.reserve(container.size());
+            for (auto it = container.begin(); it != container.end(); ++it)
+                entry.sorted.push_back(it);
+            std::stable_sort(entry.sorted.begin(), entry.sorted.end(),
                              [](const auto& a, const auto& b) { return a.key() < b.key(); });
         }
         out += container.is_object() ? '{' : '[';
@@ -140,14 +196,29 @@ struct Writer {
 
     void write_scalar(const Json& value) {
         switch (value.type()) {
-            case Json::value_t::boolean: out += value.get<bool>() ? "true" : "false"; break;
-            case Json::value_t::number_integer: out += std::to_string(value.get<std::int64_t>()); break;
-            case Json::value_t::number_unsigned: out += std::to_string(value.get<std::uint64_t>()); break;
-            case Json::value_t::number_float: out += float_text(value.get<double>()); break;
-            case Json::value_t::string: append_string(out, value.get_ref<const std::string&>(), options.ensure_ascii); break;
-            case Json::value_t::array: out += "[]"; break;
-            case Json::value_t::object: out += "{}"; break;
-            default: out += "null";
+            case Json::value_t::boolean:
+                out += value.get<bool>() ? "true" : "false";
+                break;
+            case Json::value_t::number_integer:
+                out += std::to_string(value.get<std::int64_t>());
+                break;
+            case Json::value_t::number_unsigned:
+                out += std::to_string(value.get<std::uint64_t>());
+                break;
+            case Json::value_t::number_float:
+                out += float_text(value.get<double>());
+                break;
+            case Json::value_t::string:
+                append_string(out, value.get_ref<const std::string&>(), options.ensure_ascii);
+                break;
+            case Json::value_t::array:
+                out += "[]";
+                break;
+            case Json::value_t::object:
+                out += "{}";
+                break;
+            default:
+                out += "null";
         }
     }
 };
@@ -158,7 +229,8 @@ std::string float_text(double value) {
     if (std::isnan(value)) return "NaN";
     if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
     char buffer[64];
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+    auto [end, ec] =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
     std::string sci(buffer, end);
     const auto e_pos = sci.find('e');
     std::string mantissa = sci.substr(0, e_pos);
@@ -173,7 +245,8 @@ std::string float_text(double value) {
         if (exponent < 0) {
             text = "0." + std::string(static_cast<size_t>(-exponent - 1), '0') + digits;
         } else if (static_cast<int>(digits.size()) <= exponent + 1) {
-            text = digits + std::string(static_cast<size_t>(exponent + 1 - digits.size()), '0') + ".0";
+            text =
+                digits + std::string(static_cast<size_t>(exponent + 1 - digits.size()), '0') + ".0";
         } else {
             text = digits.substr(0, exponent + 1) + "." + digits.substr(exponent + 1);
         }
@@ -181,17 +254,35 @@ std::string float_text(double value) {
         text = digits.substr(0, 1);
         if (digits.size() > 1) text += "." + digits.substr(1);
         char exp_text[16];
-        std::snprintf(exp_text, sizeof exp_text, "e%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
+        std::snprintf(exp_text, sizeof exp_text, "e%c%02d", exponent < 0 ? '-' : '+',
+                      std::abs(exponent));
         text += exp_text;
     }
     return negative ? "-" + text : text;
 }
 
-std::string dumps(const Json& value, const DumpOptions& options) {
+namespace {
+
+Writer writer_for(const DumpOptions& options) {
     Writer writer{options, options.item_separator, {}};
     if (writer.item_separator.empty()) writer.item_separator = options.indent < 0 ? ", " : ",";
+    return writer;
+}
+
+}  // namespace
+
+std::string dumps(const Json& value, const DumpOptions& options) {
+    Writer writer = writer_for(options);
     writer.write(value);
     return std::move(writer.out);
+}
+
+void dump_to(const Json& value, const DumpOptions& options,
+             const std::function<void(std::string_view)>& sink) {
+    Writer writer = writer_for(options);
+    writer.sink = &sink;
+    writer.out.reserve(2 * Writer::kPiece);
+    writer.write(value);
 }
 
 }  // namespace vorn::runtime

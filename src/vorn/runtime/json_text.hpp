@@ -4,8 +4,10 @@
 // ", " and ": " separators, non-ASCII escaped as \uXXXX (surrogate pairs above the
 // basic plane), floats in shortest round-trip form.
 #include <cstddef>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 
 namespace vorn::runtime {
 
@@ -22,6 +24,10 @@ struct DumpOptions {
 };
 
 std::string dumps(const Json& value, const DumpOptions& options = {});
+// The text of dumps handed to sink in consecutive pieces, so that the text of a large value
+// is never whole in memory.
+void dump_to(const Json& value, const DumpOptions& options,
+             const std::function<void(std::string_view)>& sink);
 
 // The deepest nesting of arrays and objects that loads accepts: far beyond any file the
 // system writes, and shallow enough that no recursive walk over a value can exhaust the

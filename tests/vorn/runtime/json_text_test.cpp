@@ -28,13 +28,46 @@ TEST(JsonText, IndentedLayoutUsesCommaAtLineEnds) {
 TEST(JsonText, EscapesNonAsciiWithSurrogatePairsUnlessAsked) {
     const Json value = "\xc3\xa9 \xf0\x9f\x98\x80 \"q\"\n\x01";
     EXPECT_EQ(dumps(value), R"("\u00e9 \ud83d\ude00 \"q\"\n\u0001")");
-    EXPECT_EQ(dumps(value, {.ensure_ascii = false}), "\"\xc3\xa9 \xf0\x9f\x98\x80 \\\"q\\\"\\n\\u0001\"");
+    EXPECT_EQ(dumps(value, {.ensure_ascii = false}),
+              "\"\xc3\xa9 \xf0\x9f\x98\x80 \\\"q\\\"\\n\\u0001\"");
+}
+
+// Escapes in the middle of long plain runs, at their ends, back to back, and the byte
+// 0x7f, which stays as it is.
+TEST(JsonText, EscapesBetweenPlainRuns) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"plain text", R"("plain text")"},     {"\"\"", R"("\"\"")"},
+        {"a\\b\tc\x1f", R"("a\\b\tc\u001f")"}, {"x\x7fy", "\"x\x7fy\""},
+        {"/usr/lib\n", R"("/usr/lib\n")"},     {"ends \xc3", R"("ends \ufffd")"},
+    };
+    for (const auto& [text, written] : cases) EXPECT_EQ(dumps(Json(text)), written) << written;
+}
+
+// Handed over in pieces, the text is the one dumps gives, whatever the layout.
+TEST(JsonText, PiecesMakeTheSameTextAsDumps) {
+    Json value = Json::object();
+    for (int i = 0; i < 5000; ++i) {
+        value["package-" + std::to_string(4999 - i)] = Json::array(
+            {"/usr/share/doc/\"" + std::to_string(i) + "\"", i, 0.5, nullptr, Json::object()});
+    }
+    for (const DumpOptions& options :
+         {DumpOptions{}, DumpOptions{.indent = 4}, DumpOptions{.sort_keys = true}}) {
+        std::string joined;
+        int pieces = 0;
+        dump_to(value, options, [&](std::string_view piece) {
+            joined += piece;
+            ++pieces;
+        });
+        EXPECT_EQ(joined, dumps(value, options));
+        EXPECT_GT(pieces, 1);
+    }
 }
 
 TEST(JsonText, FloatsInShortestRoundTripForm) {
     const std::vector<std::pair<double, std::string>> cases = {
-        {1.0, "1.0"}, {0.1, "0.1"}, {-2.5, "-2.5"}, {1e-05, "1e-05"}, {1e16, "1e+16"},
-        {123456789012345.0, "123456789012345.0"}, {0.0001, "0.0001"}, {1.5e300, "1.5e+300"}};
+        {1.0, "1.0"},       {0.1, "0.1"},         {-2.5, "-2.5"},
+        {1e-05, "1e-05"},   {1e16, "1e+16"},      {123456789012345.0, "123456789012345.0"},
+        {0.0001, "0.0001"}, {1.5e300, "1.5e+300"}};
     for (const auto& [value, text] : cases) EXPECT_EQ(float_text(value), text) << text;
 }
 

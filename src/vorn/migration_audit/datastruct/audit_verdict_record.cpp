@@ -29,14 +29,18 @@ std::string provide_pieces(const ProvidePairs& pairs, bool exchange) {
     return details;
 }
 
+// The map's keys are distinct, so members are appended without the object's linear key
+// search.
 template <typename Value>
 Json ordered_map_json(const runtime::OrderedMap<Value>& map) {
     Json object = Json::object();
+    auto& members = object.get_ref<Json::object_t&>();
+    members.reserve(map.size());
     for (const auto& [key, value] : map) {
         if constexpr (std::is_same_v<Value, std::string>) {
-            object[key] = value;
+            members.emplace_back(key, value);
         } else {
-            object[key] = value.to_json();
+            members.emplace_back(key, value.to_json());
         }
     }
     return object;

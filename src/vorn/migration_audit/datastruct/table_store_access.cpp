@@ -214,7 +214,11 @@ runtime::Json SqliteDatabaseOp::collect_packages_by_key(std::int64_t pkg_key,
         row = link.enter().first(CoreBundles::query().equal("pkgKey", pkg_key));
     }
     if (!row) return runtime::Json::object();
-    auto columns = CoreBundles::from_values(std::move(*row)).to_json();
+    return package_columns(CoreBundles::from_values(std::move(*row)));
+}
+
+runtime::Json SqliteDatabaseOp::package_columns(const CoreBundles& package) {
+    auto columns = package.to_json();
     columns.erase("pkgKey");
     return columns;
 }

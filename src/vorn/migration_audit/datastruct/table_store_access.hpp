@@ -93,6 +93,8 @@ class SqliteDatabaseOp {
                                                               const std::string& db_path);
     // The package's 25 columns other than pkgKey; an empty map when no package has the key.
     static runtime::Json collect_packages_by_key(std::int64_t pkg_key, const std::string& db_path);
+    // What collect_packages_by_key gives for a package row already read.
+    static runtime::Json package_columns(const CoreBundles& package);
     // Every plain-file path of the package, from a filelists database.
     static std::vector<std::string> collect_file_list_by_key(std::int64_t pkg_key,
                                                              const std::string& db_path);

@@ -45,7 +45,6 @@ std::string unquote(std::string value) {
 }  // namespace
 
 void save_data_to_json_file(const std::string& path, const runtime::Json& data) {
-    const std::string text = runtime::dumps(data, {.indent = 4});
     const std::string temporary = path + std::string(TEMPORARY_SUFFIX);
     // A full disk must leave neither a cut-off file nor its temporary copy behind.
     const auto fail = [&temporary, &path](int err) {
@@ -55,7 +54,16 @@ void save_data_to_json_file(const std::string& path, const runtime::Json& data) 
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
         if (!out) runtime::raise_os_error(errno ? errno : EACCES, path);
-        out << text;
+        // The text goes out piece by piece: a result file of many megabytes is never
+        // whole in memory.
+        try {
+            runtime::dump_to(data, {.indent = 4}, [&out](std::string_view piece) {
+                out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+            });
+        } catch (...) {
+            ::unlink(temporary.c_str());
+            throw;
+        }
         out.flush();
         if (!out) fail(errno ? errno : EIO);
         out.close();

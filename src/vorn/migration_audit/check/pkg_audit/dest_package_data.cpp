@@ -13,13 +13,16 @@ DestPackageRecord PkgAudit::_collect_package_data_from_database(
     // The eight questions about one package read each file under one lock.
     const table_store_link::ReadSnapshot primary_snapshot(primary_db_path);
     DestPackageRecord record(pkg_name);
-    record.pkg_info = SqliteDatabaseOp::collect_packages_by_key(pkg_key, primary_db_path);
-    if (!record.pkg_info.is_object() || record.pkg_info.empty())
+    // The package row and its provides come from the database's indexes, which read
+    // each table once.
+    const CoreBundles* package = dest_queries.package_by_key(pkg_key, primary_db_path);
+    if (!package)
         throw runtime::KeyError("no package with key " + std::to_string(pkg_key) + " in " +
                                 primary_db_path);
-    for (const auto& entry : SqliteDatabaseOp::collect_provides_by_key(pkg_key, primary_db_path))
+    record.pkg_info = SqliteDatabaseOp::package_columns(*package);
+    for (const CoreOffers* row : dest_queries.provides_of_package(pkg_key, primary_db_path))
         record.binpkg_offers.push_back(
-            {runtime::strip(entry.name), make_evr(_parse_db_result(entry.row))});
+            {runtime::strip(row->name().value_or("")), make_evr(_parse_db_result(*row))});
     // A version triple comes from the entry alone: an unversioned entry stays unversioned.
     auto triples = [this](const auto& entries) {
         std::vector<RequireTriple> result;
@@ -34,8 +37,7 @@ DestPackageRecord PkgAudit::_collect_package_data_from_database(
     record.rpm_requires = triples(SqliteDatabaseOp::collect_requires(pkg_key, primary_db_path));
     record.rpm_recommends = triples(SqliteDatabaseOp::collect_recommends(pkg_key, primary_db_path));
     record.core_paths = SqliteDatabaseOp::collect_core_paths(pkg_key, primary_db_path);
-    const std::string filelists =
-        DestDatabaseOperate::find_file_by_suffix_and_path("filelists.sqlite", primary_db_path);
+    const std::string& filelists = dest_queries.filelists_beside(primary_db_path);
     if (!filelists.empty()) {
         const table_store_link::ReadSnapshot filelists_snapshot(filelists);
         record.add_files(SqliteDatabaseOp::collect_file_list_by_key(pkg_key, filelists));

@@ -1,5 +1,6 @@
 #include "vorn/migration_audit/check/pkg_audit/dest_query_cache.hpp"
 
+#include "vorn/migration_audit/datastruct/target_record_access.hpp"
 #include "vorn/runtime/text.hpp"
 
 namespace vorn::pkg_audit {
@@ -197,6 +198,27 @@ std::vector<CoreOffers> DestQueryCache::provides_by_file_name(const std::string&
         break;
     }
     return provides;
+}
+
+const std::vector<const CoreOffers*>& DestQueryCache::provides_of_package(
+    std::int64_t pkg_key, const std::string& db_path) {
+    static const std::vector<const CoreOffers*> none;
+    const auto& by_key = index(db_path).with_provides().provides_by_key;
+    const auto found = by_key.find(pkg_key);
+    return found == by_key.end() ? none : found->second;
+}
+
+const std::string& DestQueryCache::filelists_beside(const std::string& primary_db_path) {
+    auto found = filelists_by_primary_.find(primary_db_path);
+    if (found == filelists_by_primary_.end()) {
+        found =
+            filelists_by_primary_
+                .emplace(primary_db_path,
+                         target_record_access::DestDatabaseOperate::find_file_by_suffix_and_path(
+                             "filelists.sqlite", primary_db_path))
+                .first;
+    }
+    return found->second;
 }
 
 }  // namespace vorn::pkg_audit

@@ -41,12 +41,19 @@ class DestQueryCache {
                                                             const std::string& db_path);
     std::vector<CoreOffers> provides_by_file_name(const std::string& require_name,
                                                   const std::string& db_path);
+    // What SqliteDatabaseOp::collect_provides_by_key gives: the package's provides rows in
+    // stored order.
+    const std::vector<const CoreOffers*>& provides_of_package(std::int64_t pkg_key,
+                                                              const std::string& db_path);
+    // The filelists database in the folder of a primary database; "" when there is none.
+    const std::string& filelists_beside(const std::string& primary_db_path);
 
   private:
     struct DatabaseIndex;
     DatabaseIndex& index(const std::string& db_path);
 
     std::unordered_map<std::string, std::unique_ptr<DatabaseIndex>> indexes_;
+    std::unordered_map<std::string, std::string> filelists_by_primary_;
 };
 
 }  // namespace vorn::pkg_audit

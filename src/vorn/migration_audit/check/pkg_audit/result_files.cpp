@@ -13,6 +13,7 @@
 #include "vorn/migration_audit/tool/logs.hpp"
 #include "vorn/migration_audit/tool/utils.hpp"
 #include "vorn/runtime/errors.hpp"
+#include "vorn/runtime/field_map.hpp"
 #include "vorn/runtime/makedirs.hpp"
 #include "vorn/runtime/text.hpp"
 
@@ -22,19 +23,17 @@ using logs::LOG;
 
 namespace {
 
+// The map's names are distinct, so members are appended without the object's linear
+// key search.
 Json reasons_json(const runtime::OrderedMap<std::vector<ReasonTuple>>& reasons) {
     Json result = Json::object();
+    auto& members = result.get_ref<Json::object_t&>();
+    members.reserve(reasons.size());
     for (const auto& [name, tuples] : reasons) {
         Json entries = Json::array();
         for (const auto& tuple : tuples) entries.push_back(reason_json(tuple));
-        result[name] = std::move(entries);
+        members.emplace_back(name, std::move(entries));
     }
-    return result;
-}
-
-Json packages_json(const DestPackageMap& packages) {
-    Json result = Json::object();
-    for (const auto& [name, record] : packages) result[name] = record.to_json();
     return result;
 }
 
@@ -112,7 +111,8 @@ void PkgAudit::_write_result() {
         LOG.info("Extract packages info results are saved: " + extract_install_info_path);
 
         written.push_back(dest_collect_path);
-        utils::save_data_to_json_file(dest_collect_path, packages_json(dest_package_info));
+        utils::save_data_to_json_file(dest_collect_path,
+                                      runtime::records_to_json(dest_package_info));
         LOG.info("Target collect results are saved: " + dest_collect_path);
 
         written.push_back(rpm_dep_result_path);
