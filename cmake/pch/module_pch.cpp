@@ -1,0 +1,1 @@
+// Compiles the module sources' precompiled header; the object itself is empty.
