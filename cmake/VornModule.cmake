@@ -9,38 +9,10 @@ function(vorn_add_all_folders root)
   endforeach()
 endfunction()
 
-# Precompiled headers: the heavy headers (nlohmann/json, GoogleTest) are parsed once per
-# build instead of once per source. A header precompiled with other code-generation flags
-# is silently ignored by the compiler, so each kind of target reuses one made with its own
-# flags: an object library for the module sources, an executable for the test programs.
-option(VORN_PCH "Precompile the heavy headers" ON)
-set(VORN_PCH_DIR ${CMAKE_CURRENT_LIST_DIR}/pch)
-if(VORN_PCH)
-  add_library(vorn_module_pch OBJECT ${VORN_PCH_DIR}/module_pch.cpp)
-  target_link_libraries(vorn_module_pch PRIVATE nlohmann_json::nlohmann_json)
-  target_precompile_headers(vorn_module_pch PRIVATE ${VORN_PCH_DIR}/module_headers.hpp)
-endif()
-
-function(vorn_use_module_pch target)
-  if(VORN_PCH)
-    target_precompile_headers(${target} REUSE_FROM vorn_module_pch)
-  endif()
-endfunction()
-
 # Test code is glue around the modules, which keep their optimisation: compiled without it,
 # a test source builds in half the time and a failing case is easier to follow.
 function(vorn_test_code target)
   target_compile_options(${target} PRIVATE -O0)
-  if(NOT VORN_PCH)
-    return()
-  endif()
-  if(NOT TARGET vorn_test_pch)
-    add_executable(vorn_test_pch ${VORN_PCH_DIR}/test_pch.cpp)
-    target_compile_options(vorn_test_pch PRIVATE -O0)
-    target_link_libraries(vorn_test_pch PRIVATE nlohmann_json::nlohmann_json GTest::gtest GTest::gmock)
-    target_precompile_headers(vorn_test_pch PRIVATE ${VORN_PCH_DIR}/test_headers.hpp)
-  endif()
-  target_precompile_headers(${target} REUSE_FROM vorn_test_pch)
 endfunction()
 
 # vorn_module(<name> [LOADS <deliverable>...] [USES <target>...] [SOURCES <file>...])
@@ -60,7 +32,6 @@ function(vorn_module name)
   add_library(vorn_${name}_objects OBJECT ${M_SOURCES})
   target_include_directories(vorn_${name}_objects PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(vorn_${name}_objects PUBLIC ${M_LOADS} ${M_USES})
-  vorn_use_module_pch(vorn_${name}_objects)
   add_library(vorn_${name} SHARED $<TARGET_OBJECTS:vorn_${name}_objects>)
   set_target_properties(vorn_${name} PROPERTIES LINKER_LANGUAGE CXX)
   target_include_directories(vorn_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)

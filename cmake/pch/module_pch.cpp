@@ -1,1 +1,0 @@
-// Compiles the module sources' precompiled header; the object itself is empty.
