@@ -66,8 +66,12 @@ fs::path sample_world() {
 }
 
 Collection collect_world(const fs::path& world) {
+    return collect_rpmdb(world / "src-rpmdb");
+}
+
+Collection collect_rpmdb(const fs::path& dbpath) {
     testkit::TempDir home;
-    testkit::write_file(home / ".rpmmacros", "%_dbpath " + (world / "src-rpmdb").string() + "\n");
+    testkit::write_file(home / ".rpmmacros", "%_dbpath " + dbpath.string() + "\n");
     testkit::ScopedEnv scoped_home("HOME", home.str());
     const fs::path cwd = fs::current_path();
     migration_audit_harvest::MigrationAuditHarvest collector;

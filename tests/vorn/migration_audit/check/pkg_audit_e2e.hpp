@@ -23,6 +23,8 @@ struct Collection {
     pkg_harvest_record::PkgHarvestMap records;
 };
 Collection collect_world(const std::filesystem::path& world);
+// The same for the packages of any private rpm database.
+Collection collect_rpmdb(const std::filesystem::path& dbpath);
 
 // Copies the world's knowledge base to where the system reads it (sandbox only).
 void install_knowledge_base(const std::filesystem::path& world);

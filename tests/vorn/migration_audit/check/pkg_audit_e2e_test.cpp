@@ -10,12 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
-#include <set>
-#include <sstream>
+#include <map>
 
 #include "pkg_audit_e2e.hpp"
-#include "testkit/rpm_world.hpp"
+#include "pkg_audit_solver_plan.hpp"
 #include "testkit/testkit.hpp"
 #include "vorn/migration_audit/tool/configs.hpp"
 #include "vorn/migration_audit/tool/utils.hpp"
@@ -108,109 +106,6 @@ TEST_F(PkgAuditEndToEnd, WritesEveryResultFileTheSameOnEveryRunAsTheGoldenFiles)
         << "set VORN_UPDATE_GOLDEN=1 to rewrite " << golden_dir();
 }
 
-// A package of testsolv's output ("name-[epoch:]version-release.arch@repo") by the name
-// the audit uses: the collection key of an installed package, the file name of a
-// destination package.
-std::string audit_name(const std::string& solvable) {
-    static const std::regex epoch(R"(-[0-9]+:)");
-    const auto at = solvable.rfind('@');
-    const std::string repo = solvable.substr(at + 1);
-    const std::string nevra = std::regex_replace(solvable.substr(0, at), epoch, "-");
-    return repo == "dest" ? nevra + ".rpm" : nevra;
-}
-
-// What a solver or the audit decided, in the audit's names.
-struct Plan {
-    std::set<std::pair<std::string, std::string>> replaced;  // source -> destination
-    std::set<std::pair<std::string, std::string>> lowered;   // source -> older destination
-    std::set<std::string> extra_installs;                    // destination packages
-    std::set<std::string> missing;                           // requires nothing provides
-};
-
-// testsolv -r on the world's testcases: the transaction with uninstalls allowed, and the
-// problems of the plain distupgrade.
-Plan solver_plan(const fs::path& world, const fs::path& work) {
-    testkit::shell("'" + (testkit::source_dir() / "scripts/solver-testcase").string() + "' '" +
-                   (world / "src-rpmdb").string() + "' '" + (world / "dest-repo").string() + "' '" +
-                   work.string() + "'");
-    Plan plan;
-    std::set<std::string> installs;
-    std::istringstream transaction(
-        testkit::shell("testsolv -r '" + (work / "dup-allow.t").string() + "'"));
-    for (std::string line; std::getline(transaction, line);) {
-        std::istringstream words(line);
-        std::string verb, first, second;
-        words >> verb >> first >> second;
-        if (verb == "upgrade" || (verb == "erase" && !second.empty())) {
-            plan.replaced.emplace(audit_name(first), audit_name(second));
-        } else if (verb == "downgrade") {
-            plan.lowered.emplace(audit_name(first), audit_name(second));
-        } else if (verb == "install") {
-            installs.insert(audit_name(first));
-        }
-    }
-    for (const auto& name : installs) {
-        bool replaces = false;
-        for (const auto& [src, dest] : plan.replaced) replaces = replaces || dest == name;
-        if (!replaces) plan.extra_installs.insert(name);
-    }
-    // testsolv ends with a non-zero status when problems remain.
-    std::istringstream problems(
-        testkit::shell("testsolv -r '" + (work / "dup.t").string() + "' || true"));
-    static const std::regex nothing_provides(
-        R"(^problem \S+ info nothing provides (.+) needed by \S+$)");
-    for (std::string line; std::getline(problems, line);) {
-        std::smatch match;
-        if (std::regex_match(line, match, nothing_provides)) plan.missing.insert(match[1]);
-    }
-    return plan;
-}
-
-Plan audit_plan(const PkgAudit& audit) {
-    Plan plan;
-    std::set<std::string> mapped;
-    for (const auto& entry : audit.check_result.src_to_dest_pkg)
-        for (const auto& dest : entry.dest_pkg) {
-            plan.replaced.emplace(entry.src_pkg, dest);
-            mapped.insert(dest);
-        }
-    for (const auto& pair : audit.check_result.dest_low_version_pkg) plan.lowered.insert(pair);
-    for (const auto& name : audit.check_result.dest_extra_install_pkg)
-        if (!mapped.contains(name)) plan.extra_installs.insert(name);
-    // Details read "<package>: <require>" or "<package> require: <require>", joined by
-    // ", ".
-    static const std::regex entry(R"((?:^|, )[^ :,]+(?: require)?: ([^,]+))");
-    for (const auto& error : audit.check_result.error_information) {
-        if (error.conflict_type != AuditVerdictRecord::REQUIRE_MISSING) continue;
-        for (std::sregex_iterator it(error.conflict_details.begin(), error.conflict_details.end(),
-                                     entry);
-             it != std::sregex_iterator(); ++it)
-            plan.missing.insert((*it)[1]);
-    }
-    return plan;
-}
-
-// Each decision that only one side took, as "<kind> <only solver|only audit> <what>".
-std::set<std::string> differences(const Plan& solver, const Plan& audit) {
-    std::set<std::string> found;
-    const auto compare = [&found](const std::string& kind, const auto& left, const auto& right,
-                                  const auto& text) {
-        for (const auto& item : left)
-            if (!right.contains(item)) found.insert(kind + " only solver " + text(item));
-        for (const auto& item : right)
-            if (!left.contains(item)) found.insert(kind + " only audit " + text(item));
-    };
-    const auto pair_text = [](const std::pair<std::string, std::string>& pair) {
-        return pair.first + " -> " + pair.second;
-    };
-    const auto name_text = [](const std::string& name) { return name; };
-    compare("replaced", solver.replaced, audit.replaced, pair_text);
-    compare("lowered", solver.lowered, audit.lowered, pair_text);
-    compare("extra", solver.extra_installs, audit.extra_installs, name_text);
-    compare("missing", solver.missing, audit.missing, name_text);
-    return found;
-}
-
 // Where the audit's rules differ from a solver's on purpose, with the reason.
 const std::map<std::string, std::string>& intended_differences() {
     static const std::map<std::string, std::string> table = {
@@ -252,19 +147,12 @@ const std::map<std::string, std::string>& intended_differences() {
 TEST_F(PkgAuditEndToEnd, AgreesWithLibsolvOnADistupgradeExceptWhereItsRulesDiffer) {
     repo_test::HttpServer server(*world_);
     const auto audit = run_audit(server.url("dest-repo"));
-    testkit::TempDir work;
-    const Plan solver = solver_plan(*world_, work.path());
-    ASSERT_FALSE(solver.replaced.empty());
-    ASSERT_FALSE(solver.missing.empty());
-    const std::set<std::string> found = differences(solver, audit_plan(*audit));
-    std::string unexpected;
-    for (const auto& difference : found)
-        if (!intended_differences().contains(difference)) unexpected += difference + "\n";
-    std::string stale;
-    for (const auto& [difference, reason] : intended_differences())
-        if (!found.contains(difference)) stale += difference + "\n";
-    EXPECT_EQ(unexpected, "") << "decisions where the audit and libsolv disagree";
-    EXPECT_EQ(stale, "") << "listed differences that no longer occur";
+    const auto check = runtime::Json::parse(
+        pkg_audit_test::read_results(*audit).at("migration-audit/check_result-JOB_ID.json"));
+    const auto found = pkg_audit_test::solver_disagreements(
+        check, *world_ / "src-rpmdb", *world_ / "dest-repo", intended_differences());
+    EXPECT_EQ(found.unexpected, "") << "decisions where the audit and libsolv disagree";
+    EXPECT_EQ(found.stale, "") << "listed differences that no longer occur";
 }
 
 }  // namespace
