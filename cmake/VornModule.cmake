@@ -9,6 +9,12 @@ function(vorn_add_all_folders root)
   endforeach()
 endfunction()
 
+# Test code is glue around the modules, which keep their optimisation: compiled without it,
+# a test source builds in half the time and a failing case is easier to follow.
+function(vorn_test_code target)
+  target_compile_options(${target} PRIVATE -O0)
+endfunction()
+
 # vorn_module(<name> [LOADS <deliverable>...] [USES <target>...] [SOURCES <file>...])
 # Declares the deliverable <name> as the shared library vorn_<name>. LOADS names the
 # deliverables it loads; USES names stand-ins and system libraries. Without SOURCES the
@@ -50,5 +56,6 @@ function(vorn_test label)
   endif()
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE vorn_${label} vorn_testkit GTest::gtest GTest::gmock ${T_USES})
+  vorn_test_code(${T_NAME})
   gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${label})
 endfunction()

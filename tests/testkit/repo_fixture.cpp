@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "testkit/file_lock.hpp"
 #include "testkit/testkit.hpp"
 #include "vorn/migration_audit/component/command.hpp"
 
@@ -80,22 +81,15 @@ std::vector<fs::path> shared_rpms(const std::vector<std::string>& names) {
     const fs::path dir =
         fs::path(binary_dir ? binary_dir : fs::temp_directory_path().string()) / "test-rpms";
     fs::create_directories(dir);
-    const int lock = ::open((dir / ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    ::flock(lock, LOCK_EX);
+    const testkit::FileLock lock(dir / ".lock");
     std::vector<fs::path> rpms;
-    try {
-        std::vector<std::string> missing;
-        for (const auto& name : names) {
-            const fs::path rpm = dir / "top" / "RPMS" / "noarch" / (name + "-1.0-1.noarch.rpm");
-            if (!fs::exists(rpm)) missing.push_back(name);
-            rpms.push_back(rpm);
-        }
-        if (!missing.empty()) build_rpms(dir, missing);
-    } catch (...) {
-        ::close(lock);
-        throw;
+    std::vector<std::string> missing;
+    for (const auto& name : names) {
+        const fs::path rpm = dir / "top" / "RPMS" / "noarch" / (name + "-1.0-1.noarch.rpm");
+        if (!fs::exists(rpm)) missing.push_back(name);
+        rpms.push_back(rpm);
     }
-    ::close(lock);
+    if (!missing.empty()) build_rpms(dir, missing);
     return rpms;
 }
 

@@ -1,13 +1,16 @@
 #include "testkit/rpm_world.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string_view>
 
 #include <unistd.h>
 
+#include "testkit/file_lock.hpp"
 #include "vorn/runtime/sha256.hpp"
 
 namespace vorn::testkit {
@@ -48,10 +51,13 @@ std::string spec_text(const RpmSpec& spec) {
     return text;
 }
 
-// The rpmbuild line for one spec; $0 is the spec file, $1 its sources folder.
+// The rpmbuild line for one spec; $0 is the spec file, $1 its sources folder. The packages
+// hold the files exactly as the test wrote them: the post-install steps that compress
+// manuals and strip ELF files are off, which also takes most of rpmbuild's time away.
 constexpr const char* kRpmbuildLine =
     "rpmbuild -bb --quiet --define \"_topdir %TOP%\" --define \"_sourcedir $1\" --define "
-    "\"_build_id_links none\" --define \"_smp_build_nthreads 1\" ${2:+--target \"$2\"} \"$0\" >/dev/null";
+    "\"_build_id_links none\" --define \"_smp_build_nthreads 1\" --define "
+    "\"__os_install_post %{nil}\" ${2:+--target \"$2\"} \"$0\" >/dev/null";
 
 // Packages built once are kept in the build tree for every later test process (rpmbuild
 // is most of a suite's set-up); none outside a build tree's test environment.
@@ -142,25 +148,41 @@ std::vector<fs::path> build_rpms(const fs::path& workdir, const std::vector<RpmS
     const fs::path top = workdir / "rpmbuild";
     const std::optional<fs::path> store = package_store();
     std::vector<fs::path> built;
-    std::vector<std::size_t> missing;
-    for (std::size_t i = 0; i < specs.size(); ++i) {
-        const RpmSpec& spec = specs[i];
+    std::vector<std::string> keys;
+    for (const RpmSpec& spec : specs) {
         built.push_back(top / "RPMS" / spec.arch / spec.file_name());
-        // A copy, not a link: a test may damage its package on purpose.
-        if (store && fs::exists(*store / spec_key(spec) / spec.file_name())) {
-            fs::create_directories(built.back().parent_path());
-            fs::copy_file(*store / spec_key(spec) / spec.file_name(), built.back(),
-                          fs::copy_options::overwrite_existing);
-        } else {
-            missing.push_back(i);
-        }
+        keys.push_back(store ? spec_key(spec) : std::string());
     }
-    if (missing.empty()) return built;
-    run_rpmbuild(top, specs, missing);
+    const auto stored = [&](std::size_t i) { return *store / keys[i] / specs[i].file_name(); };
+    const auto find_missing = [&] {
+        std::vector<std::size_t> missing;
+        for (std::size_t i = 0; i < specs.size(); ++i)
+            if (!store || !fs::exists(stored(i))) missing.push_back(i);
+        return missing;
+    };
+    std::vector<std::size_t> missing = find_missing();
+    // Test processes that ctest starts together often want the same packages: each one
+    // missing is locked, in one order against deadlocks, and built by the first process
+    // that holds it; the others then find it in the store.
+    std::vector<FileLock> locks;
+    if (store && !missing.empty()) {
+        std::set<std::string> wanted;
+        for (std::size_t i : missing) wanted.insert(keys[i]);
+        fs::create_directories(*store);
+        for (const std::string& key : wanted) locks.emplace_back(*store / (key + ".lock"));
+        missing = find_missing();
+    }
+    if (!missing.empty()) run_rpmbuild(top, specs, missing);
     for (std::size_t i : missing) {
         if (!fs::exists(built[i]))
             throw std::runtime_error("rpmbuild made no " + built[i].string());
-        if (store) keep_in_store(*store / spec_key(specs[i]), built[i]);
+        if (store) keep_in_store(*store / keys[i], built[i]);
+    }
+    // A copy, not a link: a test may damage its package on purpose.
+    for (std::size_t i = 0; i < specs.size(); ++i) {
+        if (!store || std::find(missing.begin(), missing.end(), i) != missing.end()) continue;
+        fs::create_directories(built[i].parent_path());
+        fs::copy_file(stored(i), built[i], fs::copy_options::overwrite_existing);
     }
     return built;
 }
