@@ -9,10 +9,6 @@ namespace vorn::runtime {
 
 namespace {
 
-bool is_digit(char c) {
-    return c >= '0' && c <= '9';
-}
-
 bool is_separator(char c) {
     return c == '_' || c == '.' || c == '+' || c == '-';
 }

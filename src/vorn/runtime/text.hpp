@@ -30,6 +30,11 @@ std::string replace_all(std::string text, std::string_view from, std::string_vie
 std::string to_lower(std::string text);
 std::string to_upper(std::string text);
 
+// An ASCII digit, whatever the locale.
+inline bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
 // The quoted form of one text: 'abc', "it's", with backslash escapes for control bytes.
 std::string repr(std::string_view text);
 // ['a', 'b'] for a list of texts, [] when empty.

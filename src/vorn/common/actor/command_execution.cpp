@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "vorn/common/actor/output_lines.hpp"
+#include "vorn/common/actor/spawn_settings.hpp"
 #include "vorn/logger/logger.hpp"
 #include "vorn/runtime/deferred_signals.hpp"
 #include "vorn/runtime/errors.hpp"
@@ -21,28 +22,6 @@ extern char** environ;
 namespace vorn::actor {
 
 namespace {
-
-// Owns the posix_spawn settings objects for one start.
-class SpawnSettings {
-  public:
-    SpawnSettings() {
-        ::posix_spawn_file_actions_init(&actions_);
-        ::posix_spawnattr_init(&attributes_);
-    }
-    ~SpawnSettings() {
-        ::posix_spawn_file_actions_destroy(&actions_);
-        ::posix_spawnattr_destroy(&attributes_);
-    }
-    SpawnSettings(const SpawnSettings&) = delete;
-    SpawnSettings& operator=(const SpawnSettings&) = delete;
-
-    posix_spawn_file_actions_t* actions() { return &actions_; }
-    posix_spawnattr_t* attributes() { return &attributes_; }
-
-  private:
-    posix_spawn_file_actions_t actions_;
-    posix_spawnattr_t attributes_;
-};
 
 void check(int error) {
     if (error != 0) runtime::raise_os_error(error);
@@ -146,7 +125,7 @@ ChildProcess excute_program(const Argv& cmd, const std::string& root,
     require_directory(root);
 
     Pipe output;
-    SpawnSettings settings;
+    detail::SpawnSettings settings;
     check(
         ::posix_spawn_file_actions_adddup2(settings.actions(), output.write_end(), STDOUT_FILENO));
     check(

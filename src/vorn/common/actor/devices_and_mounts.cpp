@@ -24,10 +24,6 @@ constexpr const char* kPvsPath = "/usr/sbin/pvs";
 constexpr const char* kMapperPrefix = "/dev/mapper/";
 constexpr int kSyncRounds = 5;
 
-bool is_digit(char c) {
-    return std::isdigit(static_cast<unsigned char>(c)) != 0;
-}
-
 void pause_seconds(double seconds) {
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
 }
@@ -67,11 +63,11 @@ bool is_mount_below(const std::string& mount_point, const std::string& parent) {
 
 std::string whole_disk(const std::string& device) {
     std::string disk = device;
-    while (!disk.empty() && is_digit(disk.back())) disk.pop_back();
+    while (!disk.empty() && runtime::is_digit(disk.back())) disk.pop_back();
     // A disk whose name ends in a digit numbers its partitions after a "p" (nvme0n1p2,
     // mmcblk0p1).
     if (disk.size() != device.size() && disk.size() >= 2 && disk.back() == 'p' &&
-        is_digit(disk[disk.size() - 2]))
+        runtime::is_digit(disk[disk.size() - 2]))
         disk.pop_back();
     return disk;
 }

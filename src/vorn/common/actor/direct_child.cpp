@@ -8,6 +8,7 @@
 
 #include <cerrno>
 
+#include "vorn/common/actor/spawn_settings.hpp"
 #include "vorn/common/actor/unique_fd.hpp"
 #include "vorn/runtime/errors.hpp"
 
@@ -15,52 +16,34 @@ extern char** environ;
 
 namespace vorn::actor {
 
-namespace {
-
-// Owns a posix_spawn attribute or file-action object for the length of one start.
-struct SpawnSettings {
-    posix_spawnattr_t attr;
-    posix_spawn_file_actions_t actions;
-    SpawnSettings() {
-        posix_spawnattr_init(&attr);
-        posix_spawn_file_actions_init(&actions);
-    }
-    ~SpawnSettings() {
-        posix_spawn_file_actions_destroy(&actions);
-        posix_spawnattr_destroy(&attr);
-    }
-};
-
-}  // namespace
-
 DirectChild DirectChild::start(const std::vector<std::string>& argv, std::optional<int> stdin_fd) {
     int pipe_fds[2];
     if (::pipe2(pipe_fds, O_CLOEXEC) != 0) runtime::raise_os_error(errno);
     detail::UniqueFd read_end(pipe_fds[0]);
     detail::UniqueFd write_end(pipe_fds[1]);
-    SpawnSettings settings;
+    detail::SpawnSettings settings;
     // The children start with the default action for broken pipes and oversized files,
     // whatever this process does with those signals.
     sigset_t defaults;
     sigemptyset(&defaults);
     sigaddset(&defaults, SIGPIPE);
     sigaddset(&defaults, SIGXFSZ);
-    posix_spawnattr_setsigdefault(&settings.attr, &defaults);
+    posix_spawnattr_setsigdefault(settings.attributes(), &defaults);
     // Signals this process holds back (to dispatch them in its main thread) are not
     // held back in the children.
     sigset_t no_mask;
     sigemptyset(&no_mask);
-    posix_spawnattr_setsigmask(&settings.attr, &no_mask);
-    posix_spawnattr_setflags(&settings.attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-    if (stdin_fd) posix_spawn_file_actions_adddup2(&settings.actions, *stdin_fd, STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&settings.actions, write_end.get(), STDOUT_FILENO);
+    posix_spawnattr_setsigmask(settings.attributes(), &no_mask);
+    posix_spawnattr_setflags(settings.attributes(), POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    if (stdin_fd) posix_spawn_file_actions_adddup2(settings.actions(), *stdin_fd, STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(settings.actions(), write_end.get(), STDOUT_FILENO);
 
     std::vector<char*> args;
     for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
     pid_t pid = -1;
-    const int err =
-        ::posix_spawnp(&pid, args[0], &settings.actions, &settings.attr, args.data(), environ);
+    const int err = ::posix_spawnp(&pid, args[0], settings.actions(), settings.attributes(),
+                                   args.data(), environ);
     if (err != 0) runtime::raise_os_error(err, argv.front());
     return DirectChild(pid, read_end.release());
 }

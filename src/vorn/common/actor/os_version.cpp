@@ -17,15 +17,11 @@ std::string release_token(const std::string& version) {
     return "";
 }
 
-bool is_digit(char c) {
-    return std::isdigit(static_cast<unsigned char>(c)) != 0;
-}
-
 // The leading run of digits, or of non-digits, of a non-empty text.
 std::string_view leading_run(std::string_view text) {
-    const bool digits = is_digit(text.front());
+    const bool digits = runtime::is_digit(text.front());
     std::size_t end = 0;
-    while (end < text.size() && is_digit(text[end]) == digits) ++end;
+    while (end < text.size() && runtime::is_digit(text[end]) == digits) ++end;
     return text.substr(0, end);
 }
 
@@ -47,7 +43,7 @@ int compare_tokens(std::string_view a, std::string_view b) {
     while (!a.empty() && !b.empty()) {
         const auto run_a = leading_run(a);
         const auto run_b = leading_run(b);
-        const bool numbers = is_digit(run_a.front()) && is_digit(run_b.front());
+        const bool numbers = runtime::is_digit(run_a.front()) && runtime::is_digit(run_b.front());
         const int order = numbers ? compare_numbers(run_a, run_b) : sign_of(run_a.compare(run_b));
         if (order != 0) return order;
         a.remove_prefix(run_a.size());

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "vorn/common/actor/constants.hpp"
+#include "vorn/common/actor/paths.hpp"
 #include "vorn/common/actor/unique_fd.hpp"
 #include "vorn/common/shared_vars.hpp"
 #include "vorn/logger/logger.hpp"
@@ -41,11 +42,6 @@ std::optional<int> descriptor_of(const std::any& value) {
     if (const auto* fd = std::any_cast<int>(&value)) return *fd;
     if (const auto* fd = std::any_cast<long>(&value)) return static_cast<int>(*fd);
     return std::nullopt;
-}
-
-bool path_exists(const std::string& path) {
-    struct stat status {};
-    return ::stat(path.c_str(), &status) == 0;
 }
 
 }  // namespace
