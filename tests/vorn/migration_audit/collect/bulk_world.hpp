@@ -10,6 +10,14 @@
 
 namespace vorn::collect_testing {
 
+// Builds the spec in top, without the distribution's post-install steps: they would run
+// file, sed and strip over every one of the thousands of plain files for nothing.
+inline void build_spec(const std::filesystem::path& top, const std::string& spec) {
+    testkit::shell("rpmbuild -bb --quiet --define '_topdir " + top.string() +
+                   "' --define '_build_id_links none' --define '__os_install_post %{nil}' '" +
+                   (top / spec).string() + "' >/dev/null");
+}
+
 inline std::string bulk_spec(int count) {
     std::string spec =
         "Name: bulk\nVersion: 1.0\nRelease: 1\nSummary: bulk\nLicense: MIT\nBuildArch: noarch\n"
@@ -35,9 +43,7 @@ inline void install_bulk(const std::filesystem::path& workdir, testkit::PrivateR
     const auto top = workdir / "bulk";
     std::filesystem::create_directories(top);
     testkit::write_file(top / "bulk.spec", bulk_spec(count));
-    testkit::shell("rpmbuild -bb --quiet --define '_topdir " + top.string() +
-                   "' --define '_build_id_links none' '" + (top / "bulk.spec").string() +
-                   "' >/dev/null");
+    build_spec(top, "bulk.spec");
     testkit::shell("rpm -i --justdb --nodeps --noscripts --notriggers --ignorearch --ignoreos " +
                    top.string() + "/RPMS/noarch/*.rpm");
     (void)db;
@@ -56,9 +62,7 @@ inline void install_big_package(const std::filesystem::path& workdir, int count)
             std::to_string(count) +
             "); do echo $i > %{buildroot}/opt/vt/big/f$i; done\n\n"
             "%files\n/opt/vt/big\n");
-    testkit::shell("rpmbuild -bb --quiet --define '_topdir " + top.string() +
-                   "' --define '_build_id_links none' '" + (top / "big.spec").string() +
-                   "' >/dev/null");
+    build_spec(top, "big.spec");
     testkit::shell("rpm -i --justdb --nodeps --noscripts --notriggers " + top.string() +
                    "/RPMS/noarch/*.rpm");
 }
