@@ -1,8 +1,13 @@
 // The whole package audit on the benchmark world (1,500 installed packages against 30,000
-// destination packages), beside libsolv's testsolv deciding a distupgrade of the same
-// system to the same repository: wall times and their ratio (goal: within 2 times).
-// The audit's time is also given without its metadata fetch (download, digest check and
-// unpacking of the bzip2 databases), which is the largest single step.
+// destination packages), beside libsolv deciding a distupgrade of the same system to the
+// same repository: wall times and their ratio (goal: within 2 times).
+//
+// The reference starts where the audit starts, from the repository's packed metadata and
+// the rpm database: repo2solv -F converts the repository with its file lists, rpmdb2solv
+// the installed packages, and testsolv solves over the two solv files. For comparison the
+// audit is also set beside testsolv alone on a testcase prepared beforehand (the world in
+// testtags form), and its time is given without its metadata fetch (download, digest
+// check and unpacking of the bzip2 databases), which is the largest single step.
 //
 // Make the world first, then run this inside tests/sandbox (the audit writes below /opt
 // and reads its knowledge base below /etc):
@@ -95,6 +100,47 @@ AuditRun run_audit(vorn::repo_test::HttpServer& server,
 
 }  // namespace
 
+// libsolv's own way from the packed repository and the rpm database to the decisions.
+struct LibsolvRun {
+    double convert = 0;
+    double solve = 0;
+    std::string transaction;
+    double total() const { return convert + solve; }
+};
+
+LibsolvRun run_libsolv(const fs::path& world, const fs::path& work) {
+    LibsolvRun run;
+    const auto quoted = [](const fs::path& path) { return "'" + path.string() + "'"; };
+    run.convert = seconds([&] {
+        vorn::testkit::shell("repo2solv -F -o " + quoted(work / "dest.solv") + " " +
+                             quoted(world / "dest-repo"));
+        vorn::testkit::shell("rpmdb2solv -r " + quoted(work / "root") + " -o " +
+                             quoted(work / "system.solv"));
+    });
+    run.solve = seconds([&] {
+        run.transaction = vorn::testkit::shell("testsolv -r " + quoted(work / "solv-dup-allow.t"));
+    });
+    return run;
+}
+
+// rpmdb2solv reads <root>/var/lib/rpm; the testcase names the solv files beside it. The
+// first system line makes the pool an rpm one before the repositories are read.
+void prepare_libsolv(const fs::path& world, const fs::path& work) {
+    fs::create_directories(work / "root/var/lib");
+    fs::create_directory_symlink(world / "src-rpmdb", work / "root/var/lib/rpm");
+    vorn::testkit::write_file(work / "solv-dup-allow.t",
+                              "system x86_64 rpm\n"
+                              "repo system 0 solv system.solv\n"
+                              "repo dest 99 solv dest.solv\n"
+                              "system x86_64 rpm system\n"
+                              "job distupgrade all packages\n"
+                              "solverflags allowuninstall\n");
+}
+
+std::size_t line_count(const std::string& text) {
+    return vorn::runtime::split(vorn::runtime::strip(text), "\n").size();
+}
+
 int main(int argc, char** argv) {
     const fs::path world = fs::absolute(argc > 1 ? argv[1] : "build/bench-world");
     if (!fs::exists(world / "world.json")) {
@@ -114,19 +160,25 @@ int main(int argc, char** argv) {
     vorn::testkit::shell("'" + solver_testcase.string() + "' '" + (world / "src-rpmdb").string() +
                          "' '" + (world / "dest-repo").string() + "' '" + work.str() + "'");
 
+    prepare_libsolv(world, work.path());
+
     // The machine may be shared: each side runs several times and its fastest run counts.
     constexpr int kRuns = 3;
     AuditRun audit_best;
-    double solver_time = 0;
-    std::string transaction;
+    LibsolvRun libsolv_best;
+    double testcase_time = 0;
+    std::string testcase_transaction;
     for (int run = 0; run < kRuns; ++run) {
         AuditRun audit_run = run_audit(server, collection, options);
         if (run == 0 || audit_run.total < audit_best.total) audit_best = std::move(audit_run);
+        LibsolvRun libsolv_run = run_libsolv(world, work.path());
+        if (run == 0 || libsolv_run.total() < libsolv_best.total())
+            libsolv_best = std::move(libsolv_run);
         const double solved = seconds([&] {
-            transaction =
+            testcase_transaction =
                 vorn::testkit::shell("testsolv -r '" + (work / "dup-allow.t").string() + "'");
         });
-        if (run == 0 || solved < solver_time) solver_time = solved;
+        if (run == 0 || solved < testcase_time) testcase_time = solved;
     }
 
     std::printf("installed packages: %zu, destination packages: %zu\n", collection.records.size(),
@@ -135,13 +187,21 @@ int main(int argc, char** argv) {
                 audit_best.total, audit_best.planned, kRuns);
     std::printf("  of which the metadata fetch (download, digest check, unpacking): %.2f s\n",
                 audit_best.fetch);
-    std::printf("testsolv distupgrade (testcase read and solved): %.2f s, %zu decisions\n",
-                solver_time, vorn::runtime::split(vorn::runtime::strip(transaction), "\n").size());
     // Where the audit's time goes: from each log line to the next.
     for (const auto& [step, message] : audit_best.steps)
         std::printf("  %6.2f s after: %.70s\n", step, message.c_str());
-    std::printf("ratio audit / testsolv: %.2f (goal: at most 2)\n", audit_best.total / solver_time);
-    std::printf("ratio audit without the metadata fetch / testsolv: %.2f\n",
-                (audit_best.total - audit_best.fetch) / solver_time);
+    std::printf(
+        "libsolv from the packed repository and the rpm database: %.2f s, %zu decisions\n"
+        "  of which repo2solv -F and rpmdb2solv: %.2f s, testsolv: %.2f s\n",
+        libsolv_best.total(), line_count(libsolv_best.transaction), libsolv_best.convert,
+        libsolv_best.solve);
+    std::printf("testsolv alone on the prepared testcase: %.2f s, %zu decisions\n", testcase_time,
+                line_count(testcase_transaction));
+    std::printf("ratio audit / libsolv convert and solve: %.2f (goal: at most 2)\n",
+                audit_best.total / libsolv_best.total());
+    std::printf("ratio audit / testsolv alone on the prepared testcase: %.2f\n",
+                audit_best.total / testcase_time);
+    std::printf("ratio audit without the metadata fetch / testsolv alone: %.2f\n",
+                (audit_best.total - audit_best.fetch) / testcase_time);
     return 0;
 }
