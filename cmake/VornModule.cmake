@@ -45,17 +45,104 @@ function(vorn_standin name)
   vorn_module(${name} ${ARGN})
 endfunction()
 
-# vorn_test(<deliverable> [NAME <exe>] SOURCES <file>... [USES <target>...])
-# One GoogleTest executable labelled with the deliverable it tests. Every test case
-# runs in a process of its own, which the test programs' main (tests/testkit) moves into
-# the private mount namespace with throwaway system trees that tests/sandbox describes.
+# vorn_test(<deliverable> [NAME <part>] SOURCES <file>... [USES <target>...])
+# The tests of one deliverable, labelled with it. Every test case runs in a process of
+# its own, which the test programs' main (tests/testkit) moves into the private mount
+# namespace with throwaway system trees that tests/sandbox describes.
+#
+# The tests declared in one folder are built into one program, tests_<folder>: compiled
+# together, GoogleTest, GoogleMock and nlohmann/json are parsed and instantiated once for
+# the folder instead of once per deliverable, which halves the tests' compile time. Each
+# call declares the interface library <part> (default test_<deliverable>), which carries
+# the part's libraries, compile definitions and build dependencies into that program, and
+# its cases are found in the program by the names of the suites its sources define.
 function(vorn_test label)
   cmake_parse_arguments(T "" "NAME" "SOURCES;USES" ${ARGN})
   if(NOT T_NAME)
     set(T_NAME test_${label})
   endif()
-  add_executable(${T_NAME} ${T_SOURCES})
-  target_link_libraries(${T_NAME} PRIVATE vorn_${label} vorn_testkit GTest::gtest GTest::gmock ${T_USES})
-  vorn_test_code(${T_NAME})
-  gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${label})
+  add_library(${T_NAME} INTERFACE)
+  target_link_libraries(${T_NAME} INTERFACE vorn_${label} ${T_USES})
+  list(TRANSFORM T_SOURCES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ REGEX "^[^/]")
+  _vorn_test_suites(suites ${T_SOURCES})
+  foreach(suite IN LISTS suites)
+    get_property(owner DIRECTORY PROPERTY VORN_TEST_SUITE_${suite})
+    if(owner AND NOT owner STREQUAL label)
+      message(FATAL_ERROR "test suite ${suite} is defined for both ${owner} and ${label} in "
+        "${CMAKE_CURRENT_SOURCE_DIR}: rename one, the folder's tests share one program")
+    endif()
+    set_property(DIRECTORY PROPERTY VORN_TEST_SUITE_${suite} ${label})
+    set_property(DIRECTORY APPEND PROPERTY VORN_TEST_LABEL_SUITES_${label} ${suite})
+  endforeach()
+  set_property(DIRECTORY APPEND PROPERTY VORN_TEST_SOURCES ${T_SOURCES})
+  set_property(DIRECTORY APPEND PROPERTY VORN_TEST_PARTS ${T_NAME})
+  get_property(labels DIRECTORY PROPERTY VORN_TEST_LABELS)
+  if(NOT label IN_LIST labels)
+    set_property(DIRECTORY APPEND PROPERTY VORN_TEST_LABELS ${label})
+  endif()
+  get_property(deferred DIRECTORY PROPERTY VORN_TEST_PROGRAM_DEFERRED)
+  if(NOT deferred)
+    set_property(DIRECTORY PROPERTY VORN_TEST_PROGRAM_DEFERRED ON)
+    cmake_language(DEFER CALL _vorn_test_program)
+  endif()
+endfunction()
+
+# The names that the sources' cases begin with: the suites of TEST, TEST_F and TYPED_TEST
+# and the prefixes of the parameterised and typed suites' instantiations (a typed suite of
+# a shared header is instantiated by each part under a name of its own).
+function(_vorn_test_suites out)
+  set(suites)
+  foreach(source IN LISTS ARGN)
+    file(READ ${source} text)
+    string(REGEX MATCHALL "(^|\n)[ \t]*(INSTANTIATE_(TYPED_)?TEST_SUITE_P|(TYPED_)?TEST(_F|_P)?)\\([ \t\r\n]*[A-Za-z_0-9]+"
+      found "${text}")
+    foreach(match IN LISTS found)
+      string(REGEX REPLACE ".*\\([ \t\r\n]*" "" suite "${match}")
+      list(APPEND suites ${suite})
+    endforeach()
+  endforeach()
+  list(REMOVE_DUPLICATES suites)
+  set(${out} ${suites} PARENT_SCOPE)
+endfunction()
+
+# GoogleTest's filter for the cases whose names begin with these names.
+function(_vorn_test_filter out)
+  set(patterns)
+  foreach(suite IN LISTS ARGN)
+    list(APPEND patterns "${suite}.*" "${suite}/*")
+  endforeach()
+  list(JOIN patterns ":" filter)
+  set(${out} "${filter}" PARENT_SCOPE)
+endfunction()
+
+# The folder's test program, made once every vorn_test of the folder has been read.
+function(_vorn_test_program)
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REGEX REPLACE "^vorn/" "" folder "${folder}")
+  string(REPLACE "/" "_" folder "${folder}")
+  set(program tests_${folder})
+  get_property(sources DIRECTORY PROPERTY VORN_TEST_SOURCES)
+  get_property(parts DIRECTORY PROPERTY VORN_TEST_PARTS)
+  get_property(labels DIRECTORY PROPERTY VORN_TEST_LABELS)
+  list(REMOVE_DUPLICATES sources)
+  add_executable(${program} ${sources})
+  target_link_libraries(${program} PRIVATE ${parts} vorn_testkit GTest::gtest GTest::gmock)
+  vorn_test_code(${program})
+  set(every_suite)
+  foreach(label IN LISTS labels)
+    get_property(suites DIRECTORY PROPERTY VORN_TEST_LABEL_SUITES_${label})
+    if(NOT suites)
+      message(FATAL_ERROR "no test suite found for ${label} in ${CMAKE_CURRENT_SOURCE_DIR}")
+    endif()
+    list(APPEND every_suite ${suites})
+    _vorn_test_filter(filter ${suites})
+    gtest_discover_tests(${program} TEST_FILTER "${filter}" DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${label})
+  endforeach()
+  # A case that no deliverable's suites name would never run: the program must list none.
+  _vorn_test_filter(filter ${every_suite})
+  add_test(NAME ${program}.EveryCaseHasItsDeliverable
+    COMMAND ${program} --gtest_list_tests "--gtest_filter=-${filter}")
+  set_tests_properties(${program}.EveryCaseHasItsDeliverable PROPERTIES LABELS testkit
+    FAIL_REGULAR_EXPRESSION "[A-Za-z]")
 endfunction()

@@ -16,7 +16,7 @@ namespace {
 using pkg_audit_test::SourcePackage;
 using testkit::RpmSpec;
 
-const std::vector<RpmSpec>& destination_specs() {
+const std::vector<RpmSpec>& conflicts_destination_specs() {
     static const std::vector<RpmSpec> specs = {
         // Obsoletes: oldlib is first mapped to newlib; the closure plans oldlib itself.
         {.name = "oldlib", .version = "2.0"},
@@ -53,8 +53,8 @@ const std::vector<RpmSpec>& destination_specs() {
     return specs;
 }
 
-std::string rpm(const std::string& name, const std::string& version,
-                const std::string& arch = "noarch") {
+std::string rpm_file(const std::string& name, const std::string& version,
+                     const std::string& arch = "noarch") {
     return name + "-" + version + "-1." + arch + ".rpm";
 }
 
@@ -67,7 +67,7 @@ void add_conflicts(pkg_harvest_record::PkgHarvestMap& records, const std::string
     records.at(name).add_rpm_conflicts(conflicts);
 }
 
-class PkgAuditConflicts : public pkg_audit_test::DestRepoSuite<destination_specs> {
+class PkgAuditConflicts : public pkg_audit_test::DestRepoSuite<conflicts_destination_specs> {
   public:
     // Plans each destination package by its file name.
     static void plan(PkgAudit& audit, const std::vector<std::string>& dest_names) {
@@ -91,14 +91,14 @@ class PkgAuditConflicts : public pkg_audit_test::DestRepoSuite<destination_specs
     }
 };
 
-const std::string oldlib_noarch = rpm("oldlib", "2.0");
+const std::string oldlib_noarch = rpm_file("oldlib", "2.0");
 const std::string oldlib_x86 = "oldlib-2.0-2.x86_64.rpm";
-const std::string newlib = rpm("newlib", "3.0");
-const std::string helper = rpm("newlib-helper", "1.0");
-const std::string chained = rpm("chained", "1.0");
-const std::string shared = rpm("shared-helper", "1.0");
-const std::string dconf = rpm("dconf", "2.0");
-const std::string dprov = rpm("dprov", "1.0");
+const std::string newlib = rpm_file("newlib", "3.0");
+const std::string helper = rpm_file("newlib-helper", "1.0");
+const std::string chained = rpm_file("chained", "1.0");
+const std::string shared = rpm_file("shared-helper", "1.0");
+const std::string dconf = rpm_file("dconf", "2.0");
+const std::string dprov = rpm_file("dprov", "1.0");
 
 // oldlib is mapped to its obsoleter newlib, other to dprov; the closure then planned
 // oldlib itself (twice) and helpers behind newlib. The reserved keeper stays with its
@@ -161,7 +161,7 @@ TEST_F(PkgAuditConflicts, WhatOnlyTheObsoleterPulledInLeavesThePlan) {
     auto audit = loaded_audit(records);
     plan_obsoleted_oldlib(*audit, records);
     // Known only from the low-version list: it leaves the indexes with the rebuild.
-    const std::string bar = rpm("bar", "1.2");
+    const std::string bar = rpm_file("bar", "1.2");
     plan(*audit, {bar});
     audit->check_result.dest_low_version_pkg.emplace_back("bar-1.0-1.x86_64", bar);
     // A reason recorded under the candidate itself does not protect it.
@@ -202,27 +202,27 @@ TEST_F(PkgAuditConflicts, EntriesThatAreNotSwitched) {
         {.name = "none"},
     });
     auto audit = loaded_audit(records);
-    const std::string newlib = rpm("newlib", "3.0");
-    plan(*audit, {newlib, rpm("twin", "2.0")});
+    const std::string newlib = rpm_file("newlib", "3.0");
+    plan(*audit, {newlib, rpm_file("twin", "2.0")});
     // Same short name as the target; an obsoleter without same-name extras; letter case
     // differs from the extras' short name; an empty destination list.
-    audit->check_result.add_src_to_dest_pkg("twin-0.9-1.x86_64", rpm("twin", "2.0"));
+    audit->check_result.add_src_to_dest_pkg("twin-0.9-1.x86_64", rpm_file("twin", "2.0"));
     audit->check_result.add_src_to_dest_pkg("oldlib-1.0-1.x86_64", newlib);
     audit->check_result.add_src_to_dest_pkg("OldLib-0.5-1.x86_64", newlib);
-    add_extra(*audit, {rpm("twin", "1.0")});
+    add_extra(*audit, {rpm_file("twin", "1.0")});
 
     testkit::LogCapture log;
     audit->_check_obsoletes_upgrade_pkg();
     EXPECT_EQ(mapped_to(*audit, "twin-0.9-1.x86_64"),
-              (std::vector<std::string>{rpm("twin", "2.0")}));
+              (std::vector<std::string>{rpm_file("twin", "2.0")}));
     EXPECT_EQ(mapped_to(*audit, "oldlib-1.0-1.x86_64"), (std::vector<std::string>{newlib}));
     EXPECT_EQ(mapped_to(*audit, "OldLib-0.5-1.x86_64"), (std::vector<std::string>{newlib}));
     // No candidates: no removal line, and the rebuild still runs.
     EXPECT_EQ(log.at(logger::Level::INFO),
               (std::vector<std::string>{"check obsoletes upgrade ..."}));
-    EXPECT_TRUE(audit->dest_package_info.contains(rpm("twin", "1.0")));
+    EXPECT_TRUE(audit->dest_package_info.contains(rpm_file("twin", "1.0")));
     EXPECT_EQ(audit->check_result.dest_extra_install_pkg.items(),
-              (std::vector<std::string>{rpm("twin", "1.0")}));
+              (std::vector<std::string>{rpm_file("twin", "1.0")}));
 }
 
 TEST(PkgAuditRemovalPasses, PassesThatGoRoundRemoveOnlyWhatEveryPassRemoves) {
@@ -264,10 +264,10 @@ TEST_F(PkgAuditConflicts, LeftoverPackagesAgainstPlannedPackages) {
     add_conflicts(records, "leftb-1.0-1.x86_64", {"dcap < 2", "dcap > 2"});
     add_conflicts(records, "triple-1.0-1.x86_64", {"tdest"});
     auto audit = loaded_audit(records);
-    const std::string dconf = rpm("dconf", "2.0");
-    const std::string dprov = rpm("dprov", "1.0");
-    const std::string dfiles = rpm("dfiles", "1.0");
-    const std::string tdest = rpm("tdest", "1.0");
+    const std::string dconf = rpm_file("dconf", "2.0");
+    const std::string dprov = rpm_file("dprov", "1.0");
+    const std::string dfiles = rpm_file("dfiles", "1.0");
+    const std::string tdest = rpm_file("tdest", "1.0");
     plan(*audit, {dconf, dprov, dfiles, tdest});
     for (const auto* name : {"lefta-1.0-1.x86_64", "ghost-1.0-1.x86_64", "leftb-1.0-1.x86_64",
                              "leftc-1.0-1.x86_64", "triple-1.0-1.x86_64", "leftd-1.0-1.x86_64"})
@@ -455,8 +455,8 @@ TEST_F(PkgAuditConflicts, KernelPackagesThatConflictWithPlannedPackages) {
     add_conflicts(records, "kernelshark-2.6-1.x86_64", {"bar"});
     add_conflicts(records, "abrt-addon-kerneloops-2.1-1.x86_64", {"bar"});
     auto audit = loaded_audit(records);
-    const std::string bar = rpm("bar", "1.2");
-    plan(*audit, {bar, rpm("dprov", "1.0")});
+    const std::string bar = rpm_file("bar", "1.2");
+    plan(*audit, {bar, rpm_file("dprov", "1.0")});
     audit->check_result.add_src_to_dest_pkg("bar-1.0-1.x86_64", bar);
     audit->check_result.add_src_to_dest_pkg("oldbar-1.0-1.x86_64", bar);
 
@@ -496,17 +496,17 @@ TEST_F(PkgAuditConflicts, PlannedPackagesSharingAShortNameAndTheirSettlement) {
         {.name = "puller", .version = "0.1"},
         {.name = "stay"},
     });
-    const std::string twin1 = rpm("twin", "1.0");
-    const std::string twin2 = rpm("twin", "2.0");
-    const std::string pair1 = rpm("pair", "1.0");
-    const std::string pair2 = rpm("pair", "2.0");
-    const std::string puller = rpm("puller", "1.0");
+    const std::string twin1 = rpm_file("twin", "1.0");
+    const std::string twin2 = rpm_file("twin", "2.0");
+    const std::string pair1 = rpm_file("pair", "1.0");
+    const std::string pair2 = rpm_file("pair", "2.0");
+    const std::string puller = rpm_file("puller", "1.0");
 
     // pair-2.0 was pulled in by puller, the target of puller-0.1; whether the pair's
     // source may stay depends on puller-0.1 being removed before the upgrade.
     auto settle = [&](bool puller_pre_deleted) {
         auto audit = loaded_audit(records);
-        plan(*audit, {twin1, twin2, pair1, puller, rpm("dprov", "1.0")});
+        plan(*audit, {twin1, twin2, pair1, puller, rpm_file("dprov", "1.0")});
         audit->check_result.add_src_to_dest_pkg("twin-0.9-1.x86_64", twin2);
         audit->check_result.add_src_to_dest_pkg("oddname-1.0-1.x86_64", twin1);
         audit->check_result.add_src_to_dest_pkg("pair-0.5-1.x86_64", pair1);

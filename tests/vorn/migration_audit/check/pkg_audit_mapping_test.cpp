@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 using pkg_audit_test::SourcePackage;
 using testkit::RpmSpec;
 
-const std::vector<RpmSpec>& destination_specs() {
+const std::vector<RpmSpec>& mapping_destination_specs() {
     static const std::vector<RpmSpec> specs = {
         {.name = "plain",
          .version = "2.0",
@@ -47,7 +47,7 @@ const std::vector<RpmSpec>& destination_specs() {
     return specs;
 }
 
-class PkgAuditMapping : public pkg_audit_test::DestRepoSuite<destination_specs> {};
+class PkgAuditMapping : public pkg_audit_test::DestRepoSuite<mapping_destination_specs> {};
 
 TEST_F(PkgAuditMapping, EveryInstalledPackageGetsOneFate) {
     const auto records = pkg_audit_test::source_records({

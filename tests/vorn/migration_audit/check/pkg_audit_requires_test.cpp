@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 using testkit::RpmSpec;
 using Names = std::vector<std::string>;
 
-const std::vector<RpmSpec>& destination_specs() {
+const std::vector<RpmSpec>& closure_destination_specs() {
     static const std::vector<RpmSpec> specs = {
         // The upgrade closure: top -> mid -> leaf (by a provide and by a file).
         {.name = "top",
@@ -93,7 +93,7 @@ bool logged(const testkit::LogCapture& log, const std::string& message) {
     return std::find(messages.begin(), messages.end(), message) != messages.end();
 }
 
-class PkgAuditClosure : public pkg_audit_test::DestRepoSuite<destination_specs> {
+class PkgAuditClosure : public pkg_audit_test::DestRepoSuite<closure_destination_specs> {
   protected:
     // Maps the installed package onto the destination package and loads it, as the
     // mapping step does.

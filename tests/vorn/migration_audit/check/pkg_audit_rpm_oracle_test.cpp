@@ -56,7 +56,7 @@ const std::vector<RpmSpec>& source_specs() {
     return specs;
 }
 
-const std::vector<RpmSpec>& destination_specs() {
+const std::vector<RpmSpec>& oracle_destination_specs() {
     static const std::vector<RpmSpec> specs = {
         // A "0" release is a release: 2.36-9 is above 2.36-0 (and not above a bare 2.36).
         upgrade("zeroapp", {"libc6 > 2.36-0", "libmount > 1:2.39.5-0"}),
@@ -131,7 +131,7 @@ class PkgAuditRequiresBesideRpm : public ::testing::Test {
         }
         const fs::path packages = root / "dest-repo" / "Packages";
         fs::create_directories(packages);
-        for (const auto& rpm : testkit::build_rpms(root / "dest-build", destination_specs()))
+        for (const auto& rpm : testkit::build_rpms(root / "dest-build", oracle_destination_specs()))
             fs::copy_file(rpm, packages / rpm.filename());
         testkit::shell("createrepo_c --quiet --database --compress-type=bz2 '" +
                        (root / "dest-repo").string() + "'");
