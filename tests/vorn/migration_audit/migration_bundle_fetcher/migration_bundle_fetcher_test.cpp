@@ -184,6 +184,11 @@ struct LimitCase {
     bool result;
 };
 
+// The case's name in the test list; printed as bytes, its padding would differ per build.
+void PrintTo(const LimitCase& limits, std::ostream* out) {
+    *out << limits.failing << " failing, " << limits.silent << " silent";
+}
+
 class DownloadLimits : public Download, public testing::WithParamInterface<LimitCase> {};
 
 TEST_P(DownloadLimits, SingleFailuresAndMissingPackages) {
