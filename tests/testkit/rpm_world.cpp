@@ -98,7 +98,7 @@ void keep_in_store(const fs::path& entry, const fs::path& package) {
     fs::remove_all(staging, ignored);
 }
 
-// Builds the chosen specs below top, several rpmbuild runs at once.
+// Builds the chosen specs below top, two rpmbuild runs at once.
 void run_rpmbuild(const fs::path& top, const std::vector<RpmSpec>& specs,
                   const std::vector<std::size_t>& chosen) {
     std::string list;
@@ -123,8 +123,10 @@ void run_rpmbuild(const fs::path& top, const std::vector<RpmSpec>& specs,
     std::string line = kRpmbuildLine;
     line.replace(line.find("%TOP%"), 5, top.string());
     // Idle rpmbuild worker threads spin unless told to wait passively, which makes
-    // parallel builds many times slower.
-    shell("cd '" + top.string() + "' && OMP_WAIT_POLICY=passive xargs -P 8 -L 1 sh -c '" + line +
+    // parallel builds many times slower. Two runs at a time: with more, a fixture of
+    // forty packages is ready no sooner, as rpmbuild's many short programs then start
+    // and end in each other's way, and it costs two and a half times the processor time.
+    shell("cd '" + top.string() + "' && OMP_WAIT_POLICY=passive xargs -P 2 -L 1 sh -c '" + line +
           "' < list");
 }
 
