@@ -42,18 +42,24 @@ DownloadStandIns DownloadStandIns::scripted(const std::vector<std::string>& fail
     testkit::write_file(*stand_ins.dir_ / "silent", runtime::join(silent_names, "\n") + "\n");
     const auto bin = *stand_ins.dir_ / "bin";
     write_script(bin / "yum", "exit 0\n");
+    // The lists are read once per run and matched by the shell itself: a program per
+    // name made the bisection runs of eighty packages cost seconds each.
     write_script(bin / "yumdownloader", R"(echo "$*" >> "$STAND_IN_DIR/runs"
+nl='
+'
+failing=$nl$(cat "$STAND_IN_DIR/failing")$nl
+silent=$nl$(cat "$STAND_IN_DIR/silent")$nl
 dest=
 for arg in "$@"; do
     case "$arg" in --destdir=*) dest=${arg#--destdir=} ;; esac
 done
 for arg in "$@"; do
     case "$arg" in --destdir=*|--) continue ;; esac
-    if grep -qxF -e "$arg" "$STAND_IN_DIR/failing"; then echo "No package $arg available."; exit 1; fi
+    case "$failing" in *"$nl$arg$nl"*) echo "No package $arg available."; exit 1 ;; esac
 done
 for arg in "$@"; do
     case "$arg" in --destdir=*|--) continue ;; esac
-    grep -qxF -e "$arg" "$STAND_IN_DIR/silent" || echo "$arg" > "$dest/$arg.rpm"
+    case "$silent" in *"$nl$arg$nl"*) ;; *) echo "$arg" > "$dest/$arg.rpm" ;; esac
 done
 )");
     return stand_ins;
