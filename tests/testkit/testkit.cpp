@@ -5,6 +5,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "vorn/runtime/json_text.hpp"
+
 namespace vorn::testkit {
 
 namespace fs = std::filesystem;
@@ -84,6 +86,19 @@ std::filesystem::path built_stdlib_list() {
 bool in_sandbox() {
     const char* flag = std::getenv("VORN_SANDBOXED");
     return flag && std::string(flag) == "1";
+}
+
+void add_directory_account(const std::string& name, const fs::path& home) {
+    if (!in_sandbox()) throw std::runtime_error("refusing to add an account outside the sandbox");
+    write_file("/etc/nsswitch.conf", "passwd: files systemd\ngroup: files systemd\n");
+    static int next_id = 61000;
+    const int id = next_id++;
+    const runtime::Json record = {{"userName", name},
+                                  {"uid", id},
+                                  {"gid", id},
+                                  {"homeDirectory", home.string()},
+                                  {"disposition", "regular"}};
+    write_file(fs::path("/etc/userdb") / (name + ".user"), record.dump());
 }
 
 }  // namespace vorn::testkit

@@ -68,4 +68,10 @@ std::filesystem::path built_stdlib_list();
 // True inside tests/sandbox, where /opt, /var/log, /boot and /etc are throwaway.
 bool in_sandbox();
 
+// Makes an account that /etc/passwd does not hold known to the name service switch, as
+// LDAP or SSSD do on a real server: a user record in /etc/userdb, which systemd's name
+// service module serves once /etc/nsswitch.conf lists it for passwd. Only inside the
+// sandbox, whose /etc is throwaway; throws elsewhere.
+void add_directory_account(const std::string& name, const std::filesystem::path& home);
+
 }  // namespace vorn::testkit

@@ -14,6 +14,7 @@
 #include "vorn/migration_audit/check/pkg_audit.hpp"
 #include "vorn/migration_audit/collect/fit_harvest.hpp"
 #include "vorn/migration_audit/collect/migration_audit_harvest.hpp"
+#include "vorn/migration_audit/component/command/user_home.hpp"
 #include "vorn/migration_audit/component/decompress/inflate_maker.hpp"
 #include "vorn/migration_audit/component/shared_trait.hpp"
 #include "vorn/migration_audit/tool/configs.hpp"
@@ -81,7 +82,7 @@ std::string home_of(const std::string& user) {
         if (const char* home = std::getenv("HOME")) return home;
         return runtime::home_of_uid(::geteuid()).value_or("");
     }
-    return runtime::home_of_user(user).value_or("");
+    return command::home_of_user(user).value_or("");
 }
 
 // Whether the knowledge base holds the repository database of a distribution.
@@ -336,21 +337,9 @@ void MigrationAudit::_load_other_os_data() {
         });
     }
     if (const auto found = find_first_below(unpack_dir, kPkgResultFile); !found.empty()) {
-        src_collect_results = load_archive_file(found, [](const std::string& path) {
-            auto records = pkg_harvest_record::PkgHarvestRecord::load(path);
-            // Every collection writes each field of a record; one missing would otherwise
-            // surface deep in a check as a bare key name.
-            const runtime::Json complete = pkg_harvest_record::PkgHarvestRecord("").to_json();
-            for (const auto& [name, record] : records) {
-                for (const auto& field : complete.items()) {
-                    if (!record.has_field(field.key())) {
-                        utils::json_member(record.to_json(), field.key(), path,
-                                           "the record of " + name);
-                    }
-                }
-            }
-            return records;
-        });
+        // A field a record lacks stays absent: only a check that reads it fails, and the
+        // record names the file, the package and the field then.
+        src_collect_results = load_archive_file(found, pkg_harvest_record::PkgHarvestRecord::load);
     }
     if (const auto found = find_first_below(unpack_dir, kHardwareResultFile); !found.empty()) {
         src_hardware_results = load_archive_file(found, HardwareConfigData::load);

@@ -18,6 +18,16 @@ class FieldMap {
 
     bool has(const std::string& name) const { return fields_.contains(name); }
 
+    // The field's value, or null when it is absent.
+    const Json* find(const std::string& name) const {
+        const auto it = fields_.find(name);
+        return it == fields_.end() ? nullptr : &*it;
+    }
+    Json* find(const std::string& name) {
+        const auto it = fields_.find(name);
+        return it == fields_.end() ? nullptr : &*it;
+    }
+
     const Json& get(const std::string& name) const {
         const auto it = fields_.find(name);
         if (it == fields_.end()) throw KeyError(name);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -66,6 +67,7 @@ struct CollectionSpec {
     std::string uuid = runtime::uuid1();
     bool packages = true;
     bool hardware = false;
+    std::string packages_text;  // the collection result file; "" for the real collection's
 };
 
 // The upgrade check's setting: the sample knowledge base installed where the run reads
@@ -112,7 +114,10 @@ class MigrationAuditTest : public ::testing::Test {
             base_info["os_name"] = spec.os_name;
             if (!spec.arch.empty()) base_info["arch"] = spec.arch;
             testkit::write_file(folder / "base_info.json", base_info.dump(4));
-            if (spec.packages) testkit::write_file(folder / "pkg_harvest_result.json", pkg_result_);
+            if (spec.packages) {
+                testkit::write_file(folder / "pkg_harvest_result.json",
+                                    spec.packages_text.empty() ? pkg_result_ : spec.packages_text);
+            }
             if (spec.hardware)
                 testkit::write_file(folder / "hardware_collect_result.json", hardware_json());
         }
@@ -347,6 +352,15 @@ TEST_F(MigrationAuditTest, ArchivePaths) {
     auto audit = offline("~/mine.tar.gz");
     audit.run();
     EXPECT_EQ(audit.src_base_info->uuid(), spec.uuid);
+
+    // Another user's home, known to the directory service but not to /etc/passwd.
+    const CollectionSpec theirs{.kinds = {}};
+    testkit::add_directory_account("dirkid", scratch_ / "dirkid");
+    fs::create_directories(scratch_ / "dirkid");
+    fs::rename(archive({theirs}), scratch_ / "dirkid" / "theirs.tar.gz");
+    auto other = offline("~dirkid/theirs.tar.gz");
+    other.run();
+    EXPECT_EQ(other.src_base_info->uuid(), theirs.uuid);
 }
 
 // Where the files lie in the archive: nested folders are searched, the first match of
@@ -426,7 +440,7 @@ TEST_F(MigrationAuditTest, BrokenArchiveFilesNameTheFile) {
     no_uuid.erase("uuid");
     Json records = Json::parse(pkg_result_);
     const std::string first = records.begin().key();
-    records[first].erase("pkg_info");
+    records[first].erase("symbols");
     Json wrong_type = Json::parse(pkg_result_);
     wrong_type[first]["symbols"] = "none";
     const std::string deep = "{\"a\": " + std::string(100000, '[') + std::string(100000, ']') + "}";
@@ -440,7 +454,7 @@ TEST_F(MigrationAuditTest, BrokenArchiveFilesNameTheFile) {
          ": expected the key \"uuid\" in the top object, found none"},
         {"base_info.json", "{\"uuid\": ", " is not valid JSON: parse error at line 1"},
         {"pkg_harvest_result.json", records.dump(),
-         ": expected the key \"pkg_info\" in the record of " + first + ", found none"},
+         ": expected the key \"symbols\" in the record of " + first + ", found none"},
         {"pkg_harvest_result.json", wrong_type.dump(),
          " does not hold what was expected: symbols must be a JSON array, not string"},
         {"hardware_collect_result.json", R"({"lscpu": "one line"})",
@@ -471,6 +485,74 @@ TEST_F(MigrationAuditTest, BrokenArchiveFilesNameTheFile) {
             EXPECT_EQ(text.find("json.exception"), std::string::npos) << text;
         }
         EXPECT_THAT(audit.checks_run, IsEmpty());
+    }
+}
+
+// A field that records of the archive lack stays absent: a check that never reads it runs
+// to its result, and a check that does read it fails, naming the file, the package and
+// the field, before it writes a result.
+TEST_F(MigrationAuditTest, RecordFieldsMissingFromTheArchive) {
+    const fs::path repo = scratch_ / "repo";
+    repo_test::make_repo(repo, repo_test::shared_rpms({"drvtest-alpha", "drvtest-beta"}));
+    repo_test::HttpServer server(repo);
+    const Json collected = Json::parse(pkg_result_);
+    ASSERT_EQ(collected.size(), 2u);
+    const std::string second = std::next(collected.begin()).key();
+    struct Case {
+        std::string kind;
+        std::vector<std::string> removed;
+        // "": the fields go from every record and the check runs to its result; otherwise
+        // they go from the second record only, and the check fails on this one.
+        std::string read_key;
+    };
+    const std::vector<Case> cases = {
+        {kPackages, {"python_import"}, ""},
+        {kPackages,
+         {"python_import", "so_requires", "core_paths", "shell_command", "rpm_recommends",
+          "package_source"},
+         ""},
+        {kCompat,
+         {"src_pkg_name", "pkg_info", "binpkg_offers", "rpm_conflicts", "files", "core_paths",
+          "require_pkg", "provide_pkg", "shell_command", "rpm_recommends", "package_source"},
+         ""},
+        {kPackages, {"files"}, "files"},
+        {kPackages, {"pkg_info"}, "pkg_info"},
+        {kCompat, {"python_import"}, "python_import"},
+        {kCompat, {"so_requires"}, "so_requires"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind + " without " + runtime::join(c.removed, ", "));
+        Json records = collected;
+        for (auto& [name, record] : records.items()) {
+            if (!c.read_key.empty() && name != second) continue;
+            for (const auto& field : c.removed) record.erase(field);
+        }
+        const CollectionSpec spec{
+            .folder = "c", .kinds = {c.kind}, .packages_text = records.dump()};
+        auto audit = offline(archive({spec}), {.repo_sources = server.url()});
+        const fs::path check_result =
+            result_dir(spec.uuid) / ("check_result-" + spec.uuid + ".json");
+        if (c.read_key.empty()) {
+            audit.run();
+            EXPECT_THAT(audit.checks_run, ElementsAre(c.kind));
+            // Absent, not filled in with an empty value.
+            for (const auto& [name, record] : audit.src_collect_results)
+                for (const auto& field : c.removed) EXPECT_FALSE(record.has_field(field)) << field;
+            if (c.kind == kPackages) EXPECT_TRUE(fs::exists(check_result));
+            continue;
+        }
+        try {
+            audit.run();
+            ADD_FAILURE() << "the check read no " << c.read_key;
+        } catch (const BaseCustomException& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      (fs::path(audit.unpack_dir) / "c" / "pkg_harvest_result.json").string() +
+                          ": expected the key \"" + c.read_key + "\" in the record of " + second +
+                          ", found none");
+        }
+        EXPECT_EQ(audit.src_collect_results.size(), 2u);
+        EXPECT_THAT(audit.checks_run, IsEmpty());
+        EXPECT_FALSE(fs::exists(check_result));
     }
 }
 

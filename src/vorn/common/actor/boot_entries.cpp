@@ -57,13 +57,10 @@ bool remove_kernel(const std::string& module_name, bool is_efi, const std::strin
     const std::vector<std::string> cmd_remove_kernel = {kGrubby, "--remove-kernel", kernel, "-c",
                                                         config};
     const ShellResult info = shell_cmd(cmd_get_kernel_info);
-    if (info.status != 0) {
-        // Only grubby's own "no such entry" answer means there is nothing to remove; an
-        // unreadable configuration or a broken grubby must not pass for an absent entry.
-        if (names_no_such_entry(info.output)) return true;
-        logger::log().error("grubby remove kernel error");
-        return false;
-    }
+    // Only grubby's own "no such entry" answer means there is nothing to remove. A query
+    // that failed for another reason (an unreadable configuration, a broken grubby) proves
+    // nothing either way, so the removal is tried and its outcome decides.
+    if (info.status != 0 && names_no_such_entry(info.output)) return true;
     if (shell_cmd(cmd_remove_kernel).status == 0) return true;
     logger::log().error("grubby remove kernel error");
     return false;

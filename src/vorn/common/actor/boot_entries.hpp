@@ -18,7 +18,8 @@ std::string grub_cfg_path(bool is_efi, const std::string& os_name);
 int grubby_add_kernel(const std::vector<std::string>& grub_info, bool is_efi,
                       const std::string& os_name, const std::string& args = "",
                       bool copy_default = true);
-// Removes the entry of /boot/vmlinuz-<module_name> when it exists; true when it is gone.
+// Removes the entry of /boot/vmlinuz-<module_name> unless grubby's query answers that it
+// has none; true when it is gone, false (logged) when the removal failed.
 bool remove_kernel(const std::string& module_name, bool is_efi, const std::string& os_name);
 // Adds console=tty0 to the entry of /boot/vmlinuz-<module_name>.
 bool add_grub_cfg_args(const std::string& module_name, bool is_efi, const std::string& os_name);

@@ -1,10 +1,12 @@
 #include "vorn/migration_audit/datastruct/pkg_harvest_record.hpp"
 
 #include <algorithm>
+#include <memory>
 #include <unordered_set>
 #include <utility>
 
 #include "vorn/migration_audit/tool/utils.hpp"
+#include "vorn/migration_audit/tool/utils/json_errors.hpp"
 #include "vorn/runtime/errors.hpp"
 #include "vorn/runtime/text.hpp"
 
@@ -26,7 +28,7 @@ Json PythonModule::to_json() const {
     return json;
 }
 
-PkgHarvestRecord::PkgHarvestRecord(const std::string& pkg_name) {
+PkgHarvestRecord::PkgHarvestRecord(const std::string& pkg_name) : name_(pkg_name) {
     fields_.set("src_pkg_name", pkg_name);
     fields_.set("pkg_info", Json::object());
     fields_.set("rpm_requires", Json::object());
@@ -46,11 +48,28 @@ PkgHarvestRecord::PkgHarvestRecord(const std::string& pkg_name) {
 }
 
 PkgHarvestMap PkgHarvestRecord::load(const std::string& json_path) {
+    const auto source = std::make_shared<const std::string>(json_path);
     return runtime::records_from_json<PkgHarvestRecord>(utils::load_json_file(json_path), json_path,
-                                                        [](PkgHarvestRecord& record) {
+                                                        [&](PkgHarvestRecord& record) {
+                                                            record.source_ = source;
                                                             record.rebuild_symbols();
                                                             record.rebuild_python_map();
                                                         });
+}
+
+const Json& PkgHarvestRecord::field(const std::string& name) const {
+    if (const Json* value = fields_.find(name)) return *value;
+    raise_missing(name);
+}
+
+Json& PkgHarvestRecord::slot(const std::string& name) {
+    if (Json* value = fields_.find(name)) return *value;
+    raise_missing(name);
+}
+
+void PkgHarvestRecord::raise_missing(const std::string& name) const {
+    if (source_) utils::raise_missing_member(*source_, name, "the record of " + name_);
+    throw runtime::KeyError(name);
 }
 
 void PkgHarvestRecord::replace_fields(Json object) {
@@ -61,7 +80,7 @@ void PkgHarvestRecord::replace_fields(Json object) {
 // Loaded symbol entries become records again, so that an entry lacking a member reads
 // as an empty name or empty list, the same as after a live collection.
 void PkgHarvestRecord::rebuild_symbols() {
-    Json stored = std::move(fields_.get("symbols"));
+    Json stored = std::move(slot("symbols"));
     if (!stored.is_array())
         throw runtime::TypeError("symbols must be a JSON array, not " +
                                  std::string(stored.type_name()));
@@ -74,7 +93,7 @@ void PkgHarvestRecord::rebuild_symbols() {
 }
 
 void PkgHarvestRecord::rebuild_python_map() {
-    Json stored = std::move(fields_.get("python_map"));
+    Json stored = std::move(slot("python_map"));
     if (!stored.is_object()) {
         throw runtime::TypeError("python_map must be a JSON object, not " +
                                  std::string(stored.type_name()));
@@ -99,14 +118,14 @@ void PkgHarvestRecord::set_field(const std::string& name, Json value) {
 }
 
 Json& PkgHarvestRecord::mutable_field(const std::string& name) {
-    Json& value = fields_.get(name);
+    Json& value = slot(name);
     if (TextIndex* index = index_of(name)) index->reset();
     return value;
 }
 
 void PkgHarvestRecord::add_first_value(const std::string& name, const std::string& key,
                                        const std::string& value) {
-    Json& map = fields_.get(name);
+    Json& map = slot(name);
     if (index_of(name)->contains(map, key)) return;
     // The key is known to be new: append it rather than let the object search its keys.
     map.get_ref<Json::object_t&>().emplace_back(key, value);
@@ -127,7 +146,7 @@ void PkgHarvestRecord::add_pkg_info(Json pkg_info) {
 
 void PkgHarvestRecord::add_listed(const std::string& name, const std::vector<std::string>& texts,
                                   bool skip_no_files) {
-    Json& list = fields_.get(name);
+    Json& list = slot(name);
     TextIndex& index = *index_of(name);
     for (const std::string& text : texts) {
         std::string stripped = runtime::strip(text);
@@ -166,7 +185,7 @@ void PkgHarvestRecord::collect_require_pkg() {
     Json require_pkg = Json::array();
     std::unordered_set<std::string> seen;
     for (const char* map_name : {"rpm_requires", "so_requires"}) {
-        for (const Json& pkg : fields_.get(map_name)) {
+        for (const Json& pkg : slot(map_name)) {
             if (pkg.is_null() || (pkg.is_string() && pkg.get_ref<const std::string&>().empty()))
                 continue;
             const bool is_new = pkg.is_string() ? seen.insert(pkg.get<std::string>()).second
@@ -179,20 +198,20 @@ void PkgHarvestRecord::collect_require_pkg() {
 }
 
 void PkgHarvestRecord::add_provide_pkg(const std::string& pkg_name) {
-    Json& list = fields_.get("provide_pkg");
+    Json& list = slot("provide_pkg");
     if (!index_of("provide_pkg")->contains(list, pkg_name)) list.push_back(pkg_name);
 }
 
 void PkgHarvestRecord::add_python_map(const std::string& module_name, Json python_version,
                                       Json python_rpm_name) {
-    fields_.get("python_map")[module_name] =
+    slot("python_map")[module_name] =
         PythonModule(std::move(python_rpm_name), std::move(python_version)).to_json();
 }
 
 void PkgHarvestRecord::add_symbols(Json elf_file, Json elf_symbol, Json require_so) {
     LinknameRecord symbol;
     symbol.add_symbol(std::move(elf_file), std::move(elf_symbol), std::move(require_so));
-    fields_.get("symbols").push_back(symbol.to_json());
+    slot("symbols").push_back(symbol.to_json());
 }
 
 Json to_json(const PkgHarvestMap& records) {

@@ -5,13 +5,16 @@
 // packages it requires and that require it.
 //
 // The record's field map is its JSON form. A record read back from a collection result
-// carries exactly the members of its file: a missing member stays absent (reading it
-// raises KeyError naming the field) and an unknown one is kept and written again. The
-// package audit keeps destination packages in the same record with other value shapes
-// (lists of provide pairs and require triples, a metadata row as pkg_info), which is why
-// every field is a JSON value that its users may replace through set_field.
+// carries exactly the members of its file: a missing member stays absent and an unknown
+// one is kept and written again. Only a reader of the missing field fails, with an error
+// naming the file, the package and the field, so that an archive lacking a field one
+// check never reads still serves the others. The package audit keeps destination
+// packages in the same record with other value shapes (lists of provide pairs and
+// require triples, a metadata row as pkg_info), which is why every field is a JSON value
+// that its users may replace through set_field.
 #include <array>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -84,7 +87,9 @@ class PkgHarvestRecord {
     // One entry per call; the same ELF file twice gives two entries.
     void add_symbols(Json elf_file, Json elf_symbol, Json require_so);
 
-    // Fields as stored. Each raises KeyError when a loaded record lacks it.
+    // Fields as stored. A field the record lacks raises: for a record read from a file,
+    // the BaseCustomException naming the file, the package and the field; otherwise
+    // KeyError naming the field.
     const Json& src_pkg_name() const { return field("src_pkg_name"); }
     const Json& pkg_info() const { return field("pkg_info"); }
     const Json& rpm_requires() const { return field("rpm_requires"); }
@@ -105,7 +110,7 @@ class PkgHarvestRecord {
     const Json& package_source() const { return field("package_source"); }
 
     bool has_field(const std::string& name) const { return fields_.has(name); }
-    const Json& field(const std::string& name) const { return fields_.get(name); }
+    const Json& field(const std::string& name) const;
     // Replaces a field, or adds it after the others when it is new.
     void set_field(const std::string& name, Json value);
     // Makes a JSON object's members the record's whole field set, as load does.
@@ -124,6 +129,8 @@ class PkgHarvestRecord {
         "python_import", "files",       "shell_command", "provide_pkg"};
 
     TextIndex* index_of(std::string_view name);
+    Json& slot(const std::string& name);
+    [[noreturn]] void raise_missing(const std::string& name) const;
     void add_listed(const std::string& name, const std::vector<std::string>& texts,
                     bool skip_no_files = false);
     void add_first_value(const std::string& name, const std::string& key, const std::string& value);
@@ -132,6 +139,10 @@ class PkgHarvestRecord {
 
     runtime::FieldMap fields_;
     std::array<TextIndex, kIndexedFields.size()> indexes_;
+    // The identifier the record was made with, and the file it was read from (shared by
+    // all records of that file; none for a record collected here). Both name a missing field.
+    std::string name_;
+    std::shared_ptr<const std::string> source_;
 };
 
 // The collection result file's object: package identifier -> record object.

@@ -66,15 +66,49 @@ TEST_F(BootEntries, RemoveKernelRemovesOnlyAnExistingEntry) {
     EXPECT_EQ(log.at(Level::ERROR), std::vector<std::string>{"grubby remove kernel error"});
 }
 
-TEST_F(BootEntries, RemoveKernelReportsAQueryThatFailedForAnotherReason) {
-    testkit::LogCapture log;
-    grubby.answer(1, 1, "grubby: couldn't read /boot/grub2/grub.cfg: No such file or directory\n");
-    grubby.answer(2, -9);
-    EXPECT_FALSE(remove_kernel("upgrade", false, "x"));
-    EXPECT_FALSE(remove_kernel("upgrade", false, "x"));
-    EXPECT_EQ(grubby.calls().size(), 2u);  // nothing was removed on a guess
-    EXPECT_EQ(log.at(Level::ERROR), (std::vector<std::string>{"grubby remove kernel error",
-                                                              "grubby remove kernel error"}));
+// Every query outcome against both removal outcomes. Only grubby's own "no such entry"
+// answer spares the removal; a query that failed for another reason (an unreadable
+// configuration, a grubby that fails without a word) still lets the removal decide.
+TEST_F(BootEntries, RemoveKernelAfterEachQueryOutcome) {
+    const std::vector<std::string> query = {kGrubby, "--info=/boot/vmlinuz-upgrade", "-c",
+                                            kBiosCfg};
+    const std::vector<std::string> removal = {kGrubby, "--remove-kernel", "/boot/vmlinuz-upgrade",
+                                              "-c", kBiosCfg};
+    const std::string unreadable =
+        "grubby: couldn't read /boot/grub2/grub.cfg: No such file or directory\n";
+    const struct {
+        const char* label;
+        int query_status;
+        std::string query_output;
+        int removal_status;
+        bool removal_runs;
+        bool removed;
+    } cases[] = {
+        {"no such entry, classic grubby", 1, "grubby: kernel not found\n", 1, false, true},
+        {"no such entry, boot-loader-spec grubby", 1,
+         "The param /boot/vmlinuz-upgrade is incorrect\n", 0, false, true},
+        {"unreadable configuration, removal works", 1, unreadable, 0, true, true},
+        {"unreadable configuration, removal fails", 1, unreadable, 1, true, false},
+        {"query failed without a word, removal works", 2, "", 0, true, true},
+        {"query failed without a word, removal fails", 2, "", 3, true, false},
+        {"entry exists, removal works", 0, "index=0\n", 0, true, true},
+        {"entry exists, removal fails", 0, "index=0\n", 1, true, false},
+    };
+    int runs = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        testkit::LogCapture log;
+        const std::size_t before = grubby.calls().size();
+        grubby.answer(++runs, c.query_status, c.query_output);
+        if (c.removal_runs) grubby.answer(++runs, c.removal_status);
+        EXPECT_EQ(remove_kernel("upgrade", false, "x"), c.removed);
+        const Calls all = grubby.calls();
+        const Calls made(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
+        EXPECT_EQ(made, (c.removal_runs ? Calls{query, removal} : Calls{query}));
+        EXPECT_EQ(log.at(Level::ERROR),
+                  c.removed ? std::vector<std::string>{}
+                            : std::vector<std::string>{"grubby remove kernel error"});
+    }
 }
 
 TEST_F(BootEntries, EntryNamesThatLeaveBootAreRefused) {

@@ -400,6 +400,26 @@ TEST_F(FitAuditKb, LongNamesAreShortenedAndLogged) {
     EXPECT_EQ(utils::load_json_file(copies[0].string())[longer]["is_uncompatible"], false);
 }
 
+// "~name" entries of an account that only the directory service knows, as LDAP or SSSD
+// users are, resolve to its home.
+TEST_F(FitAuditKb, EntriesInTheHomeOfADirectoryAccount) {
+    testkit::TempDir home;
+    testkit::write_file(home / "rel.json", "{}");
+    testkit::write_file(home / "more" / "other.json", "{}");
+    testkit::add_directory_account("dirkid", home.path());
+    testkit::add_directory_account("-dirdash", home / "more");
+    HarvestKindRecord base_info;
+    FitAudit check("~dirkid/rel.json, ~-dirdash/other.json, ~nobody-known-here/x.json", {},
+                   base_info);
+    testkit::LogCapture log;
+    EXPECT_EQ(check._parse_relationship_files(),
+              (std::vector<std::string>{(home / "rel.json").string(),
+                                        (home / "more" / "other.json").string()}));
+    EXPECT_THAT(log.at(logger::Level::WARNING),
+                ElementsAre("file " + (fs::current_path() / "~nobody-known-here/x.json").string() +
+                            " not exists"));
+}
+
 // An entry that cannot be resolved or listed is reported like a missing one, and the
 // entries after it are still taken.
 TEST_F(FitAuditKb, EntriesThatCannotBeReadAreReportedAsMissing) {

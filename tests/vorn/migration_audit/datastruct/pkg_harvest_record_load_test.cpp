@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "testkit/testkit.hpp"
 #include "vorn/migration_audit/datastruct/pkg_harvest_record.hpp"
+#include "vorn/migration_audit/tool/exception.hpp"
 #include "vorn/migration_audit/tool/utils.hpp"
 #include "vorn/runtime/errors.hpp"
 
@@ -59,20 +61,36 @@ TEST(PkgHarvestRecordLoad, CollectedMapSavesToGoldenBytesAndRoundTrips) {
     EXPECT_EQ(testkit::read_file(second), testkit::read_file(first));
 }
 
+// What a reader of a field that the file lacks is told: the file, the package and the key.
+void expect_missing(const std::function<void()>& read, const std::string& path,
+                    const std::string& package, const std::string& key) {
+    try {
+        read();
+        ADD_FAILURE() << "read " << key << " of " << package;
+    } catch (const BaseCustomException& error) {
+        EXPECT_EQ(std::string(error.what()), path + ": expected the key \"" + key +
+                                                 "\" in the record of " + package + ", found none");
+    }
+}
+
 TEST(PkgHarvestRecordLoad, LoadedFileKeepsExtraMembersAbsentFieldsAndOrder) {
     testkit::TempDir dir;
     const std::string saved = (dir / "saved.json").string();
-    const PkgHarvestMap loaded = PkgHarvestRecord::load(
+    const std::string path =
         (testkit::source_dir() /
          "tests/vorn/migration_audit/datastruct/golden/pkg_harvest_loaded.json")
-            .string());
+            .string();
+    const PkgHarvestMap loaded = PkgHarvestRecord::load(path);
     utils::save_data_to_json_file(saved, to_json(loaded));
     EXPECT_EQ(testkit::read_file(saved), golden("pkg_harvest_loaded.json"));
 
     const PkgHarvestRecord& record = loaded.at("renamed");
     EXPECT_EQ(record.src_pkg_name(), "the-file-says-otherwise");
     EXPECT_FALSE(record.has_field("files"));
-    EXPECT_THROW(record.files(), runtime::KeyError);
+    expect_missing([&] { record.files(); }, path, "renamed", "files");
+    // A copy, as a check takes one, still knows where it came from.
+    const PkgHarvestRecord copy = record;
+    expect_missing([&] { copy.field("files"); }, path, "renamed", "files");
     EXPECT_EQ(record.field("collected_by"), "an older collector");
 }
 
@@ -93,7 +111,7 @@ TEST(PkgHarvestRecordLoad, RebuildsSymbolsAndModulesWithDefaultsForMissingMember
               R"("bare": {"rpm_name": "", "python_version": ""}})");
     // Only the two rebuilt fields and nothing else: the constructor's fields are gone.
     EXPECT_EQ(record.to_json().size(), 2u);
-    EXPECT_THROW(record.src_pkg_name(), runtime::KeyError);
+    expect_missing([&] { record.src_pkg_name(); }, path.string(), "pkg", "src_pkg_name");
 }
 
 TEST(PkgHarvestRecordLoad, EmptyObjectGivesEmptyMap) {
@@ -105,24 +123,25 @@ TEST(PkgHarvestRecordLoad, EmptyObjectGivesEmptyMap) {
 TEST(PkgHarvestRecordLoad, MalformedFilesFailWithoutAPartialMap) {
     struct Case {
         const char* text;
-        bool key_error;
+        const char* missing_key;  // none: a value of the wrong type
     };
     const Case cases[] = {
-        {R"([])", false},
-        {R"({"pkg": []})", false},
-        {R"({"pkg": {"python_map": {}}})", true},
-        {R"({"pkg": {"symbols": []}})", true},
-        {R"({"pkg": {"symbols": {}, "python_map": {}}})", false},
-        {R"({"pkg": {"symbols": ["x"], "python_map": {}}})", false},
-        {R"({"pkg": {"symbols": [], "python_map": []}})", false},
-        {R"({"pkg": {"symbols": [], "python_map": {"m": "x"}}})", false},
+        {R"([])", nullptr},
+        {R"({"pkg": []})", nullptr},
+        {R"({"pkg": {"python_map": {}}})", "symbols"},
+        {R"({"pkg": {"symbols": []}})", "python_map"},
+        {R"({"pkg": {"symbols": {}, "python_map": {}}})", nullptr},
+        {R"({"pkg": {"symbols": ["x"], "python_map": {}}})", nullptr},
+        {R"({"pkg": {"symbols": [], "python_map": []}})", nullptr},
+        {R"({"pkg": {"symbols": [], "python_map": {"m": "x"}}})", nullptr},
     };
     testkit::TempDir dir;
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
         testkit::write_file(dir / "bad.json", c.text);
-        if (c.key_error) {
-            EXPECT_THROW(PkgHarvestRecord::load((dir / "bad.json").string()), runtime::KeyError)
-                << c.text;
+        if (c.missing_key) {
+            expect_missing([&] { PkgHarvestRecord::load((dir / "bad.json").string()); },
+                           (dir / "bad.json").string(), "pkg", c.missing_key);
         } else {
             EXPECT_THROW(PkgHarvestRecord::load((dir / "bad.json").string()), runtime::TypeError)
                 << c.text;

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "vorn/migration_audit/check/fit_audit.hpp"
+#include "vorn/migration_audit/component/command/user_home.hpp"
 #include "vorn/migration_audit/datastruct/pkg_kinship.hpp"
 #include "vorn/migration_audit/tool/configs.hpp"
 #include "vorn/migration_audit/tool/logs.hpp"
@@ -34,7 +35,7 @@ std::string expand_user(const std::string& path) {
     if (!path.starts_with("~")) return path;
     const std::size_t end = std::min(path.find('/'), path.size());
     if (end == 1) return home_directory() + path.substr(1);
-    const auto home = runtime::home_of_user(path.substr(1, end - 1));
+    const auto home = command::home_of_user(path.substr(1, end - 1));
     return home ? *home + path.substr(end) : path;
 }
 

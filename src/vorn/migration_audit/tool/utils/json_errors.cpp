@@ -21,6 +21,12 @@ void raise_json_error(const std::string& path, const std::exception& error) {
         std::current_exception());
 }
 
+void raise_missing_member(const std::string& path, const std::string& key,
+                          const std::string& where) {
+    throw BaseCustomException(path + ": expected the key \"" + key + "\" in " + where +
+                              ", found none");
+}
+
 const runtime::Json& json_member(const runtime::Json& object, const std::string& key,
                                  const std::string& path, const std::string& where) {
     if (!object.is_object()) {
@@ -28,10 +34,7 @@ const runtime::Json& json_member(const runtime::Json& object, const std::string&
                                   key + "\", found " + object.type_name());
     }
     const auto found = object.find(key);
-    if (found == object.end()) {
-        throw BaseCustomException(path + ": expected the key \"" + key + "\" in " + where +
-                                  ", found none");
-    }
+    if (found == object.end()) raise_missing_member(path, key, where);
     return *found;
 }
 

@@ -32,6 +32,11 @@ auto read_json_content(const std::string& path, Read read) -> decltype(read()) {
     }
 }
 
+// Raises the BaseCustomException for an object read from path that lacks the member key;
+// `where` says which object ("the top object", "the record of bash").
+[[noreturn]] void raise_missing_member(const std::string& path, const std::string& key,
+                                       const std::string& where);
+
 // The member key of an object read from path; `where` says which object ("the top
 // object", "the record of bash"). A missing member or a non-object raises a
 // BaseCustomException naming the file, what was expected and what was found.
