@@ -73,8 +73,8 @@ class MigrationAudit {
     // unpacking of the archive, and the metadata fetch when repository sources are given.
     std::vector<std::string> programs_needed() const;
 
-    // Whether a check that reads the knowledge base ran while it held no database for the
-    // source distribution (the hardware check does not read it).
+    // Whether a check that reads the knowledge base ran while it lacked the databases of
+    // the run's distributions (the hardware check does not read it).
     bool checks_missed_knowledge_base() const;
 
     // The audit output and debug directories.
