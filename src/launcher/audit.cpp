@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
+#include "launcher/exit_statuses.hpp"
 #include "launcher/subcommand.hpp"
 #include "vorn/migration_audit/migration_audit.hpp"
-#include "vorn/migration_audit/tool/configs.hpp"
 #include "vorn/migration_audit/tool/required_programs.hpp"
 #include "vorn/runtime/text.hpp"
 
@@ -25,11 +25,9 @@ void report(const MigrationAudit& audit, std::ostream& out, std::ostream& err) {
         << (audit.checks_run.empty() ? "none" : runtime::join(audit.checks_run, ", ")) << '\n';
     for (const auto& path : audit.result_paths()) out << path << '\n';
     if (audit.checks_missed_knowledge_base()) {
-        err << "warning: the knowledge base in " << configs::DATABASE_PATH
-            << " has no database for the source distribution (tried "
-            << runtime::list_repr(audit.src_os_name_candidates)
-            << "): the checks ran without it, so their results are incomplete; install the "
-               "knowledge base or name a distribution it holds with --os-name\n";
+        err << "warning: " << audit.knowledge_base_gap
+            << "; the checks ran without that database, so their results are incomplete; "
+            << audit.knowledge_base_advice << '\n';
     }
     for (const auto& check : audit.failed_checks) {
         err << "error: the " << check
@@ -43,6 +41,11 @@ void add_audit(CLI::App& app, int& exit_status) {
         "audit",
         "Run the upgrade check on this server or on an offline collection archive and print "
         "the paths of its result files");
+    command->footer(subcommand_exit_statuses(
+        {{"0", "the checks ran and no check result says \"failed\""},
+         {"1",
+          "a check result's summary says \"failed\" (a configured require, a business "
+          "conflict): its files are written, but no later stage may act on them"}}));
     command->add_option("--repo-sources", options->repo_sources,
                         "Comma-separated destination repository addresses; without "
                         "--other-os-data, collects every installed package of this server");

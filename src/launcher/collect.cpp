@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "launcher/exit_statuses.hpp"
 #include "launcher/subcommand.hpp"
 #include "vorn/migration_audit/collect/fit_harvest.hpp"
 #include "vorn/migration_audit/collect/migration_audit_harvest.hpp"
@@ -40,6 +41,8 @@ void add_collect(CLI::App& app, int& exit_status) {
         "collect",
         "Collect the installed packages (or, with --packages, the compatibility data of the listed "
         "packages and paths) into a collection archive and print its path");
+    command->footer(subcommand_exit_statuses(
+        {{"0", "the collection archive was written; its path is printed"}}));
     command->add_option(
         "--packages", options->packages,
         "Comma-separated installed package names, files and directories to collect for the "

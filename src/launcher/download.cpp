@@ -2,6 +2,7 @@
 #include <memory>
 #include <string>
 
+#include "launcher/exit_statuses.hpp"
 #include "launcher/subcommand.hpp"
 #include "vorn/migration_audit/migration_bundle_fetcher/migration_bundle_fetcher.hpp"
 #include "vorn/migration_audit/tool/required_programs.hpp"
@@ -19,9 +20,9 @@ struct DownloadArguments {
 void add_download(CLI::App& app, int& exit_status) {
     auto arguments = std::make_shared<DownloadArguments>();
     CLI::App* command = app.add_subcommand(
-        "download",
-        "Download the packages of an upgrade check's plan from the upgrade repository "
-        "(exit 1 when the download failed)");
+        "download", "Download the packages of an upgrade check's plan from the upgrade repository");
+    command->footer(subcommand_exit_statuses(
+        {{"0", "the packages were downloaded"}, {"1", "the download failed; the log says why"}}));
     command
         ->add_option("check_result", arguments->check_result, "Path of check_result-<job_id>.json")
         ->required();

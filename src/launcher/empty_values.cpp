@@ -18,7 +18,9 @@ const CLI::Validator& non_empty() {
 
 void refuse_in(CLI::App& command) {
     for (CLI::Option* option : command.get_options()) {
-        if (option->get_type_size_min() > 0) option->check(non_empty());
+        // A flag takes no value, so there is nothing to refuse (and its help would show
+        // the check's name as if it took one).
+        if (option->get_items_expected_max() > 0) option->check(non_empty());
     }
 }
 

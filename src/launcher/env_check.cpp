@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "launcher/exit_statuses.hpp"
 #include "launcher/subcommand.hpp"
 #include "vorn/env_check/check_scheduler/import_all_actors.hpp"
 #include "vorn/env_check/check_scheduler/milieu_audit_dispatcher.hpp"
@@ -30,9 +31,11 @@ int run_env_check(const EnvCheckOptions& options) {
 
 void add_env_check(CLI::App& app, int& exit_status) {
     auto options = std::make_shared<EnvCheckOptions>();
-    CLI::App* command = app.add_subcommand("env-check",
-                                           "Run the environment smoke tests and print the report "
-                                           "as JSON (exit 1 when a mandatory one failed)");
+    CLI::App* command = app.add_subcommand(
+        "env-check", "Run the environment smoke tests and print the report as JSON");
+    command->footer(
+        subcommand_exit_statuses({{"0", "every mandatory test passed"},
+                                  {"1", "a mandatory test failed; the report says which"}}));
     command->alias("envcheck");
     command->add_option("--node-tag", options->node_tag, "Tag of the node to check");
     command->add_option("--task-type", options->task_type, "Task the agents are chosen for")

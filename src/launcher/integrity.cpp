@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "launcher/exit_statuses.hpp"
 #include "launcher/subcommand.hpp"
 #include "vorn/migration_audit/check/migration_soundness_audit.hpp"
 #include "vorn/migration_audit/tool/required_programs.hpp"
@@ -16,6 +17,8 @@ void add_integrity(CLI::App& app, int& exit_status) {
         "integrity",
         "Compare the installed packages with the plan of an upgrade check and write "
         "integrity_check_result-<job_id>.json");
+    command->footer(subcommand_exit_statuses(
+        {{"0", "the integrity result was written; its path and the differences are printed"}}));
     command->add_option("check_result", *check_result, "Path of check_result-<job_id>.json")
         ->required()
         ->check(CLI::ExistingFile);

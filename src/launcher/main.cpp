@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "launcher/empty_values.hpp"
+#include "launcher/exit_statuses.hpp"
 #include "launcher/subcommand.hpp"
 #include "vorn/logger/logger.hpp"
 #include "vorn/migration_audit/tool/exception.hpp"
@@ -19,7 +20,7 @@ std::map<std::string, SubcommandFactory>& registry() {
 
 // Shows warnings and errors of the process-wide logger on the terminal.
 class ConsoleHandler : public logger::Handler {
-protected:
+  protected:
     void emit(const logger::Record& record) override {
         std::cerr << logger::level_name(record.level) << ": " << record.message << '\n';
     }
@@ -37,6 +38,7 @@ int main(int argc, char** argv) {
     CLI::App app{"Assesses and prepares the in-place upgrade of an RPM-based server to Norvane."};
     app.set_version_flag("--version", std::string("vorn ") + VORN_VERSION);
     app.require_subcommand(0, 1);
+    app.footer(launcher::launcher_exit_statuses());
     bool verbose = false;
     app.add_flag("-v,--verbose", verbose, "Show informational log lines on the terminal");
     int exit_status = 0;
@@ -58,10 +60,10 @@ int main(int argc, char** argv) {
         return app.exit(e);
     } catch (const BaseCustomException& e) {
         std::cerr << "error: " << e.what() << '\n';
-        return 1;
+        return launcher::kErrorStatus;
     } catch (const std::exception& e) {
         std::cerr << "error: " << e.what() << '\n';
-        return 1;
+        return launcher::kErrorStatus;
     }
     if (app.get_subcommands().empty()) {
         std::cout << app.help();

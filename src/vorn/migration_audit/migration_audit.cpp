@@ -180,26 +180,11 @@ void MigrationAudit::run() {
 void MigrationAudit::_configure_src_os() {
     const std::string arch = plain_text(src_base_info->arch());
     src_os_name_candidates.clear();
+    src_os_name_used.reset();
+    knowledge_base_gap.clear();
+    knowledge_base_advice.clear();
     if (!os_name.empty()) src_os_name_candidates.push_back(os_name);
     src_os_name_candidates.push_back(plain_text(src_base_info->os_name()));
-    if (!knows_distribution(target_os_name, arch)) {
-        // No source candidate can pass without the destination's database, so the
-        // fault is the destination's, and the checks that read the knowledge base stop here.
-        const runtime::Json& kinds = src_base_info->collect_type();
-        const std::string known = runtime::join(known_distributions(arch), ", ");
-        const std::string problem =
-            (target_os_name.empty() ? std::string("--target-os-name is missing")
-                                    : "--target-os-name \"" + target_os_name + "\" is unknown") +
-            ": the knowledge base in " + configs::DATABASE_PATH + " holds databases for " +
-            (known.empty() ? std::string("no distribution") : known) + " (" + arch + ")";
-        if (contains(kinds, configs::MIGRATION_AUDIT_HARVEST) ||
-            contains(kinds, configs::COMPACT_COLLECT)) {
-            throw BaseCustomException(problem);
-        }
-        LOG.warning("%s", problem);
-        shared_trait::shared_trait.set_hardware_config(target_os_name);
-        return;
-    }
     for (const auto& candidate : src_os_name_candidates) {
         try {
             shared_trait::shared_trait.set_config(candidate, target_os_name, arch, false);
@@ -210,9 +195,37 @@ void MigrationAudit::_configure_src_os() {
         src_os_name_used = candidate;
         return;
     }
-    // The checks still run: the hardware check does not need the source databases, and
-    // the caller reports the gap (src_os_name_used stays empty).
     LOG.warning("%s", "database for " + runtime::list_repr(src_os_name_candidates) + " not exists");
+    // The checks still run: the package check gets the destination from the repositories
+    // and the hardware check reads no knowledge base. What is missing, and how to name a
+    // distribution the knowledge base does hold, goes to the log and to the caller.
+    _describe_knowledge_base_gap(arch);
+    LOG.warning("%s", knowledge_base_gap + "; the checks run without that database; " +
+                          knowledge_base_advice);
+}
+
+void MigrationAudit::_describe_knowledge_base_gap(const std::string& arch) {
+    const std::string known = runtime::join(known_distributions(arch), ", ");
+    const std::string holds = "holds databases for " +
+                              (known.empty() ? std::string("no distribution") : known) + " (" +
+                              arch + ")";
+    const std::string knowledge_base = "the knowledge base in " + configs::DATABASE_PATH;
+    // Without the destination's database no source candidate can pass, so the fault is
+    // the destination's, not the source's.
+    if (!knows_distribution(target_os_name, arch)) {
+        knowledge_base_gap =
+            (target_os_name.empty() ? std::string("--target-os-name is missing")
+                                    : "--target-os-name \"" + target_os_name + "\" is unknown") +
+            ": " + knowledge_base + " " + holds;
+        knowledge_base_advice =
+            "install the knowledge base or name a distribution it holds with --target-os-name";
+    } else {
+        knowledge_base_gap = knowledge_base +
+                             " has no database for the source distribution (tried " +
+                             runtime::list_repr(src_os_name_candidates) + "); it " + holds;
+        knowledge_base_advice =
+            "install the knowledge base or name a distribution it holds with --os-name";
+    }
 }
 
 void MigrationAudit::_run_checks() {

@@ -32,8 +32,8 @@ class MigrationAudit {
   public:
     explicit MigrationAudit(MigrationAuditOptions options = {});
 
-    // The whole upgrade check. Errors other than a missing source knowledge base reach
-    // the caller.
+    // The whole upgrade check. Errors other than a knowledge base without the databases
+    // of the run's distributions reach the caller.
     void run();
 
     void _load_src_collect_results();
@@ -56,6 +56,10 @@ class MigrationAudit {
     std::vector<std::string> src_os_name_candidates;
     // The candidate whose knowledge base configured the run; none when no candidate had one.
     std::optional<std::string> src_os_name_used;
+    // When no candidate had one: which database the knowledge base lacks, with the
+    // distributions it holds, and how to name one of them ("" otherwise).
+    std::string knowledge_base_gap;
+    std::string knowledge_base_advice;
     // The live collection's archive ("" on the offline path) and the unpack directory of
     // an offline archive ("" on the live path).
     std::string collect_archive_path;
@@ -69,8 +73,8 @@ class MigrationAudit {
     // unpacking of the archive, and the metadata fetch when repository sources are given.
     std::vector<std::string> programs_needed() const;
 
-    // Whether a check that reads the knowledge base ran while it held no database for the
-    // source distribution (the hardware check does not read it).
+    // Whether a check that reads the knowledge base ran while it lacked the databases of
+    // the run's distributions (the hardware check does not read it).
     bool checks_missed_knowledge_base() const;
 
     // The audit output and debug directories.
@@ -81,6 +85,7 @@ class MigrationAudit {
 
   private:
     void _configure_src_os();
+    void _describe_knowledge_base_gap(const std::string& arch);
     void _run_checks();
     void _apply_output_modes() const;
 };

@@ -184,9 +184,19 @@ TEST_F(MigrationAuditTest, SourceDistributionCandidates) {
             EXPECT_FALSE(audit.src_os_name_used);
             EXPECT_THAT(warnings, Contains(warning));
             EXPECT_THAT(log.at(Level::INFO), Not(Contains(HasSubstr("src_os_name "))));
+            const std::string gap = "the knowledge base in " + configs::DATABASE_PATH +
+                                    " has no database for the source distribution (tried " +
+                                    runtime::list_repr(c.candidates) +
+                                    "); it holds databases for Norvane6.2-LTS, centos7.9 (x86_64)";
+            EXPECT_EQ(audit.knowledge_base_gap, gap);
+            EXPECT_THAT(warnings,
+                        Contains(gap + "; the checks run without that database; install the "
+                                       "knowledge base or name a distribution it holds with "
+                                       "--os-name"));
         } else {
             EXPECT_EQ(audit.src_os_name_used, c.used);
             EXPECT_THAT(warnings, Not(Contains(HasSubstr("database for"))));
+            EXPECT_EQ(audit.knowledge_base_gap, "");
             EXPECT_THAT(log.at(Level::INFO), Contains("src_os_name               :" + c.used));
             EXPECT_EQ(shared_trait::shared_trait.src_os_name, c.used);
         }
@@ -199,47 +209,83 @@ TEST_F(MigrationAuditTest, SourceDistributionCandidates) {
     }
 }
 
-// A destination the knowledge base does not hold is named as such, never blamed on the
-// source: the checks that read the knowledge base stop with the names it does hold, and
-// the hardware check, which does not read it, still runs. Only checks that read the
-// knowledge base make its absence worth a closing warning.
-TEST_F(MigrationAuditTest, UnknownDestinationIsNamedAsSuch) {
-    const std::string holds = "the knowledge base in " + configs::DATABASE_PATH +
-                              " holds databases for Norvane6.2-LTS, centos7.9 (x86_64)";
+// A knowledge base without the destination's database does not stop the run: the
+// candidates are tried as ever and the gap logged, the warning names the destination (not
+// the source) with the distributions the knowledge base does hold, and every listed check
+// runs; the package check makes its plan from the repositories alone.
+TEST_F(MigrationAuditTest, UnknownDestinationIsNamedAndTheChecksRun) {
+    const std::string kb = "the knowledge base in " + configs::DATABASE_PATH;
+    const std::string holds = kb + " holds databases for Norvane6.2-LTS, centos7.9 (x86_64)";
+    const std::string advice =
+        "install the knowledge base or name a distribution it holds with --target-os-name";
+    const fs::path repo = scratch_ / "repo";
+    repo_test::make_repo(repo, repo_test::shared_rpms({"drvtest-alpha", "drvtest-beta"}));
     struct Case {
         std::vector<std::string> kinds;
         std::string target;
-        std::string failure;  // "" when the run goes on
+        bool empty_knowledge_base;
+        std::string gap;
     };
     const std::vector<Case> cases = {
-        {{kCompat}, "Nosuch9", "--target-os-name \"Nosuch9\" is unknown: " + holds},
-        {{kHardware, kPackages}, "Nosuch9", "--target-os-name \"Nosuch9\" is unknown: " + holds},
-        {{kCompat}, "", "--target-os-name is missing: " + holds},
-        {{kHardware}, "Nosuch9", ""},
+        {{kHardware, kPackages},
+         "Nosuch9",
+         false,
+         "--target-os-name \"Nosuch9\" is unknown: " + holds},
+        {{kPackages},
+         kDest,
+         true,
+         "--target-os-name \"" + kDest + "\" is unknown: " + kb +
+             " holds databases for no distribution (x86_64)"},
+        {{kHardware}, "", false, "--target-os-name is missing: " + holds},
+        {{kHardware}, "Nosuch9", false, "--target-os-name \"Nosuch9\" is unknown: " + holds},
     };
+    const fs::path aside = fs::path(configs::DATABASE_PATH).parent_path() / "kb-aside";
     for (const auto& c : cases) {
         SCOPED_TRACE(runtime::join(c.kinds, ",") + " / " + c.target);
-        const auto path = archive({{.kinds = c.kinds, .hardware = true}});
-        testkit::LogCapture log;
-        MigrationAudit audit(
-            {.other_os_data = path.string(), .target_os_name = c.target, .os_name = kSource});
-        if (!c.failure.empty()) {
-            try {
-                audit.run();
-                ADD_FAILURE() << "an unknown destination was accepted";
-            } catch (const BaseCustomException& e) {
-                EXPECT_EQ(std::string(e.what()), c.failure);
-            }
-            EXPECT_THAT(audit.checks_run, IsEmpty());
-        } else {
-            audit.run();
-            EXPECT_THAT(audit.checks_run, ElementsAre(kHardware));
-            EXPECT_THAT(log.at(Level::WARNING),
-                        Contains("--target-os-name \"Nosuch9\" is unknown: " + holds));
-            EXPECT_EQ(shared_trait::shared_trait.target_os_name, "Nosuch9");
-            EXPECT_FALSE(audit.checks_missed_knowledge_base());
+        if (c.empty_knowledge_base) {
+            fs::rename(configs::DATABASE_PATH, aside);
+            fs::create_directories(configs::DATABASE_PATH);
         }
-        EXPECT_THAT(log.messages(), Not(Contains(HasSubstr("database for ['" + kSource))));
+        // What an earlier run configured: the failing attempts overwrite only what they
+        // reach before the destination's lookup fails.
+        shared_trait::shared_trait.src_os_name = "earlier";
+        shared_trait::shared_trait.target_os_primary_path = "earlier";
+        const CollectionSpec spec{.kinds = c.kinds, .hardware = true};
+        testkit::LogCapture log;
+        MigrationAudit audit({.repo_sources = "file://" + repo.string(),
+                              .other_os_data = archive({spec}).string(),
+                              .target_os_name = c.target,
+                              .os_name = kSource});
+        audit.run();
+
+        const bool packages = std::find(c.kinds.begin(), c.kinds.end(), kPackages) != c.kinds.end();
+        const bool hardware = std::find(c.kinds.begin(), c.kinds.end(), kHardware) != c.kinds.end();
+        std::vector<std::string> expected_checks;
+        if (packages) expected_checks.push_back(kPackages);
+        if (hardware) expected_checks.push_back(kHardware);
+        EXPECT_EQ(audit.checks_run, expected_checks);
+        EXPECT_EQ(audit.knowledge_base_gap, c.gap);
+        EXPECT_EQ(audit.knowledge_base_advice, advice);
+        const auto warnings = log.at(Level::WARNING);
+        EXPECT_THAT(warnings,
+                    Contains("database for ['" + kSource + "', '" + kSource + "'] not exists"));
+        EXPECT_THAT(warnings,
+                    Contains(c.gap + "; the checks run without that database; " + advice));
+        EXPECT_FALSE(audit.src_os_name_used);
+        EXPECT_EQ(shared_trait::shared_trait.src_os_name, kSource);
+        EXPECT_EQ(shared_trait::shared_trait.target_os_name, c.target);
+        EXPECT_EQ(shared_trait::shared_trait.target_os_primary_path, "earlier");
+        EXPECT_EQ(audit.checks_missed_knowledge_base(), packages);
+        if (packages) {
+            const fs::path result = result_dir(spec.uuid) / ("check_result-" + spec.uuid + ".json");
+            ASSERT_TRUE(fs::exists(result));
+            const Json check_result = utils::load_json_file(result.string());
+            EXPECT_EQ(check_result.at("src_to_dest_pkg").size(), 2u) << check_result.dump(2);
+        }
+        if (c.empty_knowledge_base) {
+            fs::remove_all(configs::DATABASE_PATH);
+            fs::rename(aside, configs::DATABASE_PATH);
+        }
     }
 }
 
@@ -293,6 +339,64 @@ TEST(MigrationAuditPrograms, FollowTheOptions) {
     for (const auto& c : cases) {
         EXPECT_EQ(MigrationAudit(c.options).programs_needed(), c.programs)
             << c.options.repo_sources << " / " << c.options.other_os_data;
+    }
+}
+
+// The programs named up front are those the run starts: with only them on PATH the
+// upgrade check of an archive and that of this system (collected now) go through against
+// a network repository (bzip2 databases) and a local one (gzip databases); and the check
+// of an archive, which has no use for a program it could do without, fails without any
+// one of them.
+TEST_F(MigrationAuditTest, TheProgramsNamedAreThoseTheRunStarts) {
+    const auto rpms = repo_test::shared_rpms({"drvtest-alpha", "drvtest-beta"});
+    repo_test::make_repo(scratch_ / "served" / "bz2", rpms);
+    repo_test::make_repo(scratch_ / "gz", rpms, "--compress-type=gz");
+    repo_test::HttpServer server(scratch_ / "served");
+    const std::string sources = server.url("bz2") + ",file://" + (scratch_ / "gz").string();
+    // PATH holding the named programs but one; yum, which Debian lacks, only notes its call.
+    const auto path_of = [](const std::vector<std::string>& named, const std::string& removed,
+                            const fs::path& bin) {
+        for (const auto& program : named) {
+            if (program == removed) continue;
+            if (program == "yum") {
+                testkit::write_file(
+                    bin / "yum", "#!/bin/sh\necho \"$*\" >> " + (bin / "yum.log").string() + "\n");
+                fs::permissions(bin / "yum", fs::perms::owner_all);
+                continue;
+            }
+            const std::string found = runtime::strip(testkit::shell("command -v " + program));
+            fs::create_symlink(found, bin / program);
+        }
+        return bin.string();
+    };
+    struct Case {
+        std::string label;
+        bool collect_here;
+        bool each_needed;
+    };
+    const std::vector<Case> cases = {{"archive", false, true}, {"this system", true, false}};
+    for (const auto& c : cases) {
+        const auto make = [&] {
+            MigrationAuditOptions options{.repo_sources = sources, .os_name = kSource};
+            return c.collect_here ? MigrationAudit(options)
+                                  : offline(archive({{.kinds = {kPackages}}}), options);
+        };
+        const std::vector<std::string> named = make().programs_needed();
+        std::vector<std::string> removals = {""};  // "" keeps every named program
+        if (c.each_needed) removals.insert(removals.end(), named.begin(), named.end());
+        for (const auto& removed : removals) {
+            SCOPED_TRACE(c.label + " without " + removed);
+            testkit::TempDir bin;
+            auto audit = make();
+            const testkit::ScopedEnv path("PATH", path_of(named, removed, bin.path()));
+            if (removed.empty()) {
+                EXPECT_NO_THROW(audit.run());
+                EXPECT_THAT(audit.checks_run, ElementsAre(kPackages));
+            } else {
+                EXPECT_ANY_THROW(audit.run());
+                EXPECT_THAT(audit.checks_run, IsEmpty());
+            }
+        }
     }
 }
 

@@ -12,12 +12,14 @@
 
 namespace vorn::required_programs {
 
+// tar -z starts gzip, for the collection archive as for unpacking one.
 const std::vector<std::string> FULL_COLLECTION = {"yum",      "rpm",  "grep", "file", "readelf",
-                                                  "ldconfig", "find", "arch", "tar"};
-const std::vector<std::string> COMPAT_COLLECTION = {"rpm",      "grep", "file", "readelf", "nm",
-                                                    "ldconfig", "find", "arch", "bash",    "tar"};
+                                                  "ldconfig", "find", "arch", "tar",  "gzip"};
+const std::vector<std::string> COMPAT_COLLECTION = {
+    "rpm", "grep", "file", "readelf", "nm", "ldconfig", "find", "arch", "bash", "tar", "gzip"};
 const std::vector<std::string> OFFLINE_ARCHIVE = {"tar", "gzip"};
-const std::vector<std::string> REPOSITORY_METADATA = {"wget", "cp", "bzip2", "gunzip"};
+// The databases are unpacked in the process; only their fetch starts programs.
+const std::vector<std::string> REPOSITORY_METADATA = {"wget", "cp"};
 // yumdownloader is not listed: the download installs yum-utils, which brings it.
 const std::vector<std::string> PACKAGE_DOWNLOAD = {"yum", "cp", "df"};
 const std::vector<std::string> INTEGRITY_CHECK = {"rpm"};
@@ -43,12 +45,14 @@ bool on_path(const std::string& program) {
 
 std::string centos_package_of(const std::string& program) {
     static const std::map<std::string, std::string> packages = {
-        {"arch", "coreutils"},   {"bash", "bash"},      {"bzip2", "bzip2"},
-        {"cp", "coreutils"},     {"df", "coreutils"},   {"file", "file"},
-        {"find", "findutils"},   {"grep", "grep"},      {"gunzip", "gzip"},
-        {"gzip", "gzip"},        {"ldconfig", "glibc"}, {"nm", "binutils"},
-        {"readelf", "binutils"}, {"rpm", "rpm"},        {"tar", "tar"},
-        {"wget", "wget"},        {"yum", "yum"},        {"yumdownloader", "yum-utils"},
+        {"arch", "coreutils"},   {"bash", "bash"},
+        {"cp", "coreutils"},     {"df", "coreutils"},
+        {"file", "file"},        {"find", "findutils"},
+        {"grep", "grep"},        {"gzip", "gzip"},
+        {"ldconfig", "glibc"},   {"nm", "binutils"},
+        {"readelf", "binutils"}, {"rpm", "rpm"},
+        {"tar", "tar"},          {"wget", "wget"},
+        {"yum", "yum"},          {"yumdownloader", "yum-utils"},
     };
     const auto found = packages.find(program);
     return found == packages.end() ? "" : found->second;
