@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <signal.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -19,7 +20,11 @@ namespace vorn::runtime {
 namespace {
 
 constexpr int kSlots = 4;
-constexpr int kSignals[] = {SIGINT, SIGTERM};
+// Every catchable signal whose default action ends the process and that a user or a
+// dropped session sends: Ctrl-C, kill, a closed SSH connection, Ctrl-\.
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// Children started and not yet reaped; pipelines leave a few running at a time.
+constexpr int kChildSlots = 64;
 // Deeper trees are left to the normal end of the run: each level holds a descriptor and
 // a read buffer on the handler's stack.
 constexpr int kMaxDepth = 128;
@@ -27,8 +32,12 @@ constexpr int kMaxDepth = 128;
 // Written by the owning thread with the signals blocked, read in the handler.
 char slot_paths[kSlots][PATH_MAX];
 volatile std::sig_atomic_t slot_used[kSlots] = {};
+// Process ids of children that lead a group of their own, 0 for a free slot.
+static_assert(sizeof(pid_t) <= sizeof(std::sig_atomic_t));
+volatile std::sig_atomic_t child_groups[kChildSlots] = {};
 
 std::mutex registry_mutex;
+// Folders and children together: the handler is in place while either is registered.
 int slots_in_use = 0;
 std::array<struct sigaction, NSIG> previous{};
 std::array<bool, NSIG> installed{};
@@ -78,6 +87,15 @@ void remove_entry(int parent_fd, const char* name, int depth) {
 }
 
 extern "C" void remove_and_end(int signum) {
+    // The children first, so that none goes on writing into a folder being removed. A
+    // recorded child is not reaped yet, so its id still names its own group. TERM rather
+    // than KILL: rpm finishes the part of a transaction it cannot leave half done.
+    for (int slot = 0; slot < kChildSlots; ++slot) {
+        const pid_t group = static_cast<pid_t>(child_groups[slot]);
+        if (group <= 0) continue;
+        ::killpg(group, SIGTERM);
+        ::killpg(group, SIGCONT);
+    }
     for (int slot = 0; slot < kSlots; ++slot) {
         if (slot_used[slot]) remove_entry(AT_FDCWD, slot_paths[slot], 0);
     }
@@ -89,7 +107,7 @@ extern "C" void remove_and_end(int signum) {
     ::raise(signum);
 }
 
-// The slot table changes only with the two signals blocked in this thread.
+// The slot tables change only with the signals blocked in this thread.
 class SignalsBlocked {
   public:
     SignalsBlocked() {
@@ -118,15 +136,59 @@ void install_where_default() {
     }
 }
 
+// A handler put in place of this one since (the download's deferred handling) stays.
 void uninstall() {
     for (const int signum : kSignals) {
         if (!installed[signum]) continue;
-        ::sigaction(signum, &previous[signum], nullptr);
         installed[signum] = false;
+        struct sigaction current {};
+        if (::sigaction(signum, nullptr, &current) != 0 || current.sa_handler != remove_and_end)
+            continue;
+        ::sigaction(signum, &previous[signum], nullptr);
     }
 }
 
+void add_registration() {
+    if (slots_in_use++ == 0) install_where_default();
+}
+
+void drop_registration() {
+    if (--slots_in_use == 0) uninstall();
+}
+
 }  // namespace
+
+struct ChildStart::Held {
+    std::unique_lock<std::mutex> lock{registry_mutex};
+    SignalsBlocked blocked;
+};
+
+ChildStart::ChildStart() : held_(std::make_unique<Held>()) {}
+
+ChildStart::~ChildStart() = default;
+
+void ChildStart::started(pid_t pid) {
+    if (pid <= 0) return;
+    for (int slot = 0; slot < kChildSlots; ++slot) {
+        if (child_groups[slot] != 0) continue;
+        child_groups[slot] = pid;
+        add_registration();
+        return;
+    }
+    // A full table leaves this child to end on its own, as every child did before.
+}
+
+void forget_child_group(pid_t pid) {
+    if (pid <= 0) return;
+    const std::lock_guard lock(registry_mutex);
+    const SignalsBlocked blocked;
+    for (int slot = 0; slot < kChildSlots; ++slot) {
+        if (child_groups[slot] != pid) continue;
+        child_groups[slot] = 0;
+        drop_registration();
+        return;
+    }
+}
 
 RemovedOnSignal::RemovedOnSignal(const std::string& path) : slot_(-1) {
     if (path.empty() || path.size() >= PATH_MAX)
@@ -141,14 +203,14 @@ RemovedOnSignal::RemovedOnSignal(const std::string& path) : slot_(-1) {
         break;
     }
     if (slot_ < 0) throw ValueError("too many folders to remove on a signal");
-    if (slots_in_use++ == 0) install_where_default();
+    add_registration();
 }
 
 RemovedOnSignal::~RemovedOnSignal() {
     const std::lock_guard lock(registry_mutex);
     const SignalsBlocked blocked;
     slot_used[slot_] = 0;
-    if (--slots_in_use == 0) uninstall();
+    drop_registration();
 }
 
 }  // namespace vorn::runtime

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 
 #include "vorn/migration_audit/component/command.hpp"
 #include "vorn/migration_audit/component/command/run_failure.hpp"
@@ -12,6 +13,7 @@
 #include "vorn/migration_audit/tool/logs.hpp"
 #include "vorn/migration_audit/tool/utils.hpp"
 #include "vorn/runtime/errors.hpp"
+#include "vorn/runtime/removal_on_signal.hpp"
 #include "vorn/runtime/text.hpp"
 
 namespace vorn::harvest_root {
@@ -65,6 +67,10 @@ void HarvestRoot::_save_collect_result(const runtime::Json& collect_result,
     const std::string task_dir = runtime::path_join(collect_path, task);
     const std::string archive = archive_path();
     const bool new_task_dir = !fs::exists(task_dir);
+    // A signal that ends the run takes them too, as the error path below does.
+    std::optional<runtime::RemovedOnSignal> task_dir_on_signal;
+    if (new_task_dir) task_dir_on_signal.emplace(task_dir);
+    const runtime::RemovedOnSignal archive_on_signal(archive);
     try {
         if (new_task_dir) {
             fs::create_directories(task_dir);

@@ -15,7 +15,6 @@
 #include "vorn/migration_audit/migration_bundle_fetcher/bundle_fetch_audit.hpp"
 #include "vorn/migration_audit/migration_bundle_fetcher/command.hpp"
 #include "vorn/migration_audit/migration_bundle_fetcher/constants.hpp"
-#include "vorn/migration_audit/migration_bundle_fetcher/utils.hpp"
 #include "vorn/migration_audit/tool/configs.hpp"
 #include "vorn/migration_audit/tool/logs.hpp"
 #include "vorn/runtime/deferred_signals.hpp"
@@ -85,9 +84,10 @@ bool lies_inside(const std::string& path, const std::string& folder) {
     return root_end == root.end() && resolved != root;
 }
 
-// While the object lives, SIGINT and SIGTERM end the run at the next wait for a program by
-// unwinding (runtime::SystemExit with 128 + the signal number), so that the code on the way
-// out can put the repositories back; during that restore they are only noted.
+// While the object lives, SIGINT, SIGTERM, SIGHUP and SIGQUIT end the run at the next wait
+// for a program by unwinding (runtime::SystemExit with 128 + the signal number): the
+// program's group is ended on the way, and the repositories are put back; during that
+// restore they are only noted.
 class InterruptionEndsTheRun {
   public:
     InterruptionEndsTheRun() {
@@ -118,7 +118,7 @@ class InterruptionEndsTheRun {
     }
 
   private:
-    static constexpr int kSignals[] = {SIGINT, SIGTERM};
+    static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
     int held_ = 0;
 };
 
@@ -188,7 +188,7 @@ bool MigrationBundleFetcher::locked_pkg_download() {
     try {
         downloaded = _pkg_download(pkg_list, source_setup);
     } catch (...) {
-        // An error or SIGINT/SIGTERM: the server gets its own repositories back before the
+        // An error or a signal: the server gets its own repositories back before the
         // error goes on.
         interruption.hold();
         restore_repositories(source_setup);
@@ -205,13 +205,7 @@ bool MigrationBundleFetcher::_pkg_download(
     const std::vector<std::string>& pkg_list,
     migration_source_setup::MigrationSourceSetup& migration_source_setup_obj) {
     if (fs::exists(fs::symlink_status(_upgrade_repo_backup_dir))) {
-        LOG.info("start to recover the original repo configuration");
-        // The copy goes first: a system repository file of the same name comes back
-        // from the backup and must not be deleted after it.
-        const std::string upgrade_repo_copy =
-            runtime::path_join(_repo_dir, runtime::basename(repo_path_));
-        if (fs::exists(fs::symlink_status(upgrade_repo_copy))) fs::remove(upgrade_repo_copy);
-        if (!fetcher_utils::mv_files(_upgrade_repo_backup_dir, _repo_dir)) return false;
+        if (!migration_source_setup_obj.undo_leftover_switch()) return false;
     } else {
         fs::create_directories(_upgrade_repo_backup_dir);
         fs::permissions(_upgrade_repo_backup_dir, static_cast<fs::perms>(configs::DIR_MODE));

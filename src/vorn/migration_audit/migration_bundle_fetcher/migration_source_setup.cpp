@@ -1,12 +1,20 @@
 #include "vorn/migration_audit/migration_bundle_fetcher/migration_source_setup.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <optional>
+#include <sstream>
 
 #include "vorn/migration_audit/migration_bundle_fetcher/command.hpp"
 #include "vorn/migration_audit/migration_bundle_fetcher/constants.hpp"
 #include "vorn/migration_audit/migration_bundle_fetcher/utils.hpp"
 #include "vorn/migration_audit/tool/logs.hpp"
+#include "vorn/runtime/errors.hpp"
 #include "vorn/runtime/text.hpp"
 
 namespace vorn::migration_source_setup {
@@ -15,6 +23,49 @@ namespace fs = std::filesystem;
 using fetcher_command::Command;
 using logs::LOG;
 
+namespace {
+
+// Names, in the backup directory, the file the switch puts into the repository directory,
+// so that a later run removes that file whatever its own repository file is called. It
+// does not end in ".repo": the package manager would not read it even where it stood.
+const std::string kSwitchRecord = ".switched-in-repo-file";
+
+void write_durably(const std::string& path, const std::string& text) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) runtime::raise_os_error(errno, path);
+    const bool written =
+        ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
+        ::fsync(fd) == 0;
+    const int error = errno;
+    ::close(fd);
+    if (!written) runtime::raise_os_error(error ? error : EIO, path);
+}
+
+void sync_directory(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// The name a record holds: one line, a plain file name. A record cut short (a power cut
+// while it was written) names nothing, and nothing had been copied then.
+std::optional<std::string> recorded_name(const std::string& record_path) {
+    std::ifstream in(record_path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string content = text.str();
+    if (content.empty() || content.back() != '\n') return std::string();
+    const std::string name = content.substr(0, content.size() - 1);
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
+        name.find('\n') != std::string::npos || name.find('\0') != std::string::npos)
+        return std::string();
+    return name;
+}
+
+}  // namespace
+
 MigrationSourceSetup::MigrationSourceSetup(std::string upgrade_repo_path)
     : upgrade_repo_path_(std::move(upgrade_repo_path)),
       _upgrade_repo_backup_dir(fetcher_constants::UPGRADE_REPO_BACKUP_DIR),
@@ -22,6 +73,38 @@ MigrationSourceSetup::MigrationSourceSetup(std::string upgrade_repo_path)
 
 std::string MigrationSourceSetup::upgrade_repo_copy_path() const {
     return runtime::path_join(_repo_dir, runtime::basename(upgrade_repo_path_));
+}
+
+std::string MigrationSourceSetup::switch_record_path() const {
+    return runtime::path_join(_upgrade_repo_backup_dir, kSwitchRecord);
+}
+
+void MigrationSourceSetup::record_switch() {
+    write_durably(switch_record_path(), runtime::basename(upgrade_repo_path_) + "\n");
+    sync_directory(_upgrade_repo_backup_dir);
+}
+
+// The backup holds every entry the repository directory had once a switch has recorded
+// itself, so an entry of the recorded name there is the copy. Without a record (a switch
+// that ended before it, or one made before switches were recorded) the copy can only bear
+// this run's name.
+void MigrationSourceSetup::remove_switched_in_copy() const {
+    const auto recorded = recorded_name(switch_record_path());
+    if (recorded && recorded->empty()) return;
+    const std::string copy =
+        recorded ? runtime::path_join(_repo_dir, *recorded) : upgrade_repo_copy_path();
+    if (fs::exists(fs::symlink_status(copy))) fs::remove(copy);
+}
+
+bool MigrationSourceSetup::undo_leftover_switch() {
+    LOG.info("start to recover the original repo configuration");
+    // The copy goes first: a system repository file of the same name comes back from the
+    // backup and must not be deleted after it. The record goes last, once everything is
+    // back, so that a run cut short here leaves it for the next one.
+    remove_switched_in_copy();
+    if (!fetcher_utils::mv_files(_upgrade_repo_backup_dir, _repo_dir, kSwitchRecord)) return false;
+    fs::remove(switch_record_path());
+    return true;
 }
 
 bool MigrationSourceSetup::_exec_yum_clean_and_makecache() {
@@ -67,6 +150,8 @@ bool MigrationSourceSetup::repo_pre_config() {
         LOG.error("fail to backup repo");
         return false;
     }
+    // Before the copy exists: a run killed from here on leaves a record of it.
+    record_switch();
     if (!_cp_upgrade_repo()) {
         LOG.error("fail to cp upgrade repo file");
         return false;
@@ -77,10 +162,9 @@ bool MigrationSourceSetup::repo_pre_config() {
 bool MigrationSourceSetup::repo_post_config() {
     LOG.info("start to recover the original repo configuration");
     LOG.info("start to delete upgrade repo file");
-    const std::string copy = upgrade_repo_copy_path();
-    if (fs::exists(fs::symlink_status(copy))) fs::remove(copy);
+    remove_switched_in_copy();
     LOG.info("start to recover backup repo");
-    if (!fetcher_utils::mv_files(_upgrade_repo_backup_dir, _repo_dir)) {
+    if (!fetcher_utils::mv_files(_upgrade_repo_backup_dir, _repo_dir, kSwitchRecord)) {
         LOG.error("recover backup repo failed");
         return false;
     }

@@ -9,12 +9,18 @@ class MigrationSourceSetup {
   public:
     explicit MigrationSourceSetup(std::string upgrade_repo_path);
 
-    // Moves the system's repository files to the backup directory, copies the upgrade
-    // repository file in and rebuilds the metadata cache.
+    // Moves the system's repository files to the backup directory, records there which
+    // file it puts in their place, copies the upgrade repository file in and rebuilds the
+    // metadata cache.
     bool repo_pre_config();
     // Deletes the copy, moves the system's files back, removes the backup directory and
     // rebuilds the cache.
     bool repo_post_config();
+    // Takes back a switch an earlier run left in place (the backup directory exists): the
+    // file it put in (named by its record) goes, the system's files come back and the
+    // emptied backup directory stays for the next switch. False when they could not all
+    // be moved back.
+    bool undo_leftover_switch();
 
     bool _backup_repo();
     bool _cp_upgrade_repo();
@@ -24,6 +30,9 @@ class MigrationSourceSetup {
 
   private:
     std::string upgrade_repo_copy_path() const;
+    std::string switch_record_path() const;
+    void record_switch();
+    void remove_switched_in_copy() const;
 
     std::string upgrade_repo_path_;
     std::string _upgrade_repo_backup_dir;

@@ -7,11 +7,12 @@ namespace vorn::fetcher_utils {
 
 namespace fs = std::filesystem;
 
-bool mv_files(const std::string& src_dir, const std::string& dest_dir) {
+bool mv_files(const std::string& src_dir, const std::string& dest_dir, const std::string& kept) {
     std::error_code ec;
     fs::directory_iterator entries(src_dir, ec);
     if (ec) return false;
     for (const auto& entry : entries) {
+        if (!kept.empty() && entry.path().filename() == kept) continue;
         const fs::path target = fs::path(dest_dir) / entry.path().filename();
         fs::rename(entry.path(), target, ec);
         if (ec) {

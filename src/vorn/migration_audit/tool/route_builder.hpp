@@ -8,7 +8,7 @@
 namespace vorn::route_builder {
 
 // Owns a temporary folder and removes it with its contents when destroyed, or when
-// SIGINT or SIGTERM ends the process.
+// SIGINT, SIGTERM, SIGHUP or SIGQUIT ends the process.
 class TemporaryFolder {
 public:
     explicit TemporaryFolder(std::string path)

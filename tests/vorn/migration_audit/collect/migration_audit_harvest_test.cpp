@@ -2,14 +2,18 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
+#include <csignal>
 #include <filesystem>
 
 #include "bulk_world.hpp"
 #include "collect_testing.hpp"
+#include "testkit/launcher_run.hpp"
 #include "testkit/rpm_world.hpp"
 #include "testkit/testkit.hpp"
 #include "vorn/migration_audit/datastruct/harvest_kind_record.hpp"
+#include "vorn/migration_audit/tool/configs.hpp"
 
 namespace vorn::migration_audit_harvest {
 namespace {
@@ -117,6 +121,87 @@ TEST(MigrationAuditHarvest, EmptyDatabaseStillWritesTheArchive) {
                   fs::path(harvest.archive_path()).replace_extension("").replace_extension("") /
                   "pkg_harvest_result.json"),
               "{}");
+}
+
+// Ctrl-C, a kill, a dropped session or Ctrl-\ while a program of the collection runs (the
+// yum install of the tools, which starts a helper of its own): that program's whole group
+// ends with the launcher, the run's temporary folder goes, and the launcher ends by the
+// signal.
+TEST(MigrationAuditHarvest, ASignalEndsTheRunningProgramsGroupWithTheLauncher) {
+    ASSERT_TRUE(testkit::in_sandbox());
+    testkit::TempDir dir;
+    testkit::PrivateRpmDb db;
+    collect_testing::FakePrograms programs;
+    const std::string group_file = (dir / "group").string();
+    const std::pair<std::string, int> signals[] = {
+        {"INT", SIGINT}, {"TERM", SIGTERM}, {"HUP", SIGHUP}, {"QUIT", SIGQUIT}};
+    const std::vector<std::string> runs[] = {{"collect"},
+                                             {"audit", "--repo-sources", "file:///no-such-repo"}};
+    for (const auto& [name, signum] : signals) {
+        programs.add("yum", "sleep 30 &\necho \"$$ $!\" > " + group_file + "\nkill -s " + name +
+                                " $PPID\nwait\n");
+        for (const auto& args : runs) {
+            SCOPED_TRACE(args[0] + " SIG" + name);
+            fs::remove(group_file);
+            const auto run = testkit::run_launcher(args);
+            ASSERT_TRUE(WIFSIGNALED(run.status)) << run.output;
+            EXPECT_EQ(WTERMSIG(run.status), signum);
+            const auto ids = runtime::split(runtime::strip(testkit::read_file(group_file)), " ");
+            ASSERT_EQ(ids.size(), 2u);
+            EXPECT_TRUE(testkit::process_ends(std::stoi(ids[0])));
+            EXPECT_TRUE(testkit::process_ends(std::stoi(ids[1])));
+            std::vector<std::string> left;
+            if (fs::exists(configs::WORK_DIR)) {
+                for (const auto& entry : fs::directory_iterator(configs::WORK_DIR))
+                    if (entry.path().filename().string().starts_with("_tmp_"))
+                        left.push_back(entry.path().string());
+            }
+            EXPECT_THAT(left, IsEmpty());
+        }
+    }
+}
+
+// SIGINT while the owner query runs over its marker files: their folder goes with the run.
+TEST(MigrationAuditHarvest, ASignalTakesTheOwnerQueryMarkersWithTheRun) {
+    ASSERT_TRUE(testkit::in_sandbox());
+    testkit::TempDir dir;
+    testkit::TempDir tmp;
+    testkit::PrivateRpmDb db;
+    collect_testing::FakePrograms programs;
+    programs.add_yum();
+    // Requires of files no package owns: each is asked of the owner query, a thousand
+    // paths and markers a run.
+    testkit::RpmSpec wide{.name = "wide"};
+    for (int i = 0; i < 3000; ++i) {
+        wide.requires_.push_back("/opt/unowned/" + std::to_string(i));
+        testkit::write_file(wide.requires_.back(), "");
+    }
+    db.install(testkit::build_rpms(dir.path(), {wide}));
+    const testkit::ScopedEnv tmpdir("TMPDIR", tmp.str());
+    testkit::LauncherProcess launcher({"collect"});
+    // Stopped while the markers exist, so that they are still there when the signal comes.
+    fs::path marks;
+    while (marks.empty()) {
+        ASSERT_TRUE(launcher.running()) << "the owner query ended before it was caught\n"
+                                        << launcher.output();
+        for (const auto& entry : fs::directory_iterator(tmp.path())) {
+            if (!entry.path().filename().string().starts_with("vorn-owner-marks-")) continue;
+            if (!fs::exists(entry.path() / "999")) continue;
+            ::kill(launcher.pid(), SIGSTOP);
+            if (fs::exists(entry.path() / "999")) {
+                marks = entry.path();
+            } else {
+                ::kill(launcher.pid(), SIGCONT);
+            }
+            break;
+        }
+    }
+    ::kill(launcher.pid(), SIGINT);
+    ::kill(launcher.pid(), SIGCONT);
+    const int status = launcher.wait();
+    ASSERT_TRUE(WIFSIGNALED(status)) << launcher.output();
+    EXPECT_EQ(WTERMSIG(status), SIGINT);
+    EXPECT_FALSE(fs::exists(marks)) << marks;
 }
 
 }  // namespace

@@ -69,9 +69,17 @@ DownloadStandIns DownloadStandIns::signalling(const std::string& signal_name) {
     DownloadStandIns stand_ins;
     const auto bin = *stand_ins.dir_ / "bin";
     write_script(bin / "yum", "exit 0\n");
-    write_script(bin / "yumdownloader", "echo \"$*\" >> \"$STAND_IN_DIR/runs\"\nkill -s " +
-                                            signal_name + " $PPID\nexec sleep 30\n");
+    // A second process in the downloader's group, as a real download has helpers.
+    write_script(bin / "yumdownloader",
+                 "echo \"$*\" >> \"$STAND_IN_DIR/runs\"\nsleep 30 &\n"
+                 "echo \"$$ $!\" > \"$STAND_IN_DIR/group\"\nkill -s " +
+                     signal_name + " $PPID\nexec sleep 30\n");
     return stand_ins;
+}
+
+std::pair<pid_t, pid_t> DownloadStandIns::downloader_group() const {
+    const auto ids = runtime::split(runtime::strip(testkit::read_file(*dir_ / "group")), " ");
+    return {std::stoi(ids.at(0)), std::stoi(ids.at(1))};
 }
 
 std::vector<std::string> DownloadStandIns::downloader_runs() const {

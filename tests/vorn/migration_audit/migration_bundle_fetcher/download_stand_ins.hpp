@@ -2,8 +2,11 @@
 // yum and yumdownloader do not exist on Debian: these stand-ins put small scripts first
 // on PATH that call Debian's dnf (against the sandbox's private cache), or, for the
 // limit tests, a yumdownloader that only pretends.
+#include <sys/types.h>
+
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "testkit/testkit.hpp"
@@ -19,9 +22,11 @@ class DownloadStandIns {
     // no file): the limit tests steer the bisection and the missing count with them.
     static DownloadStandIns scripted(const std::vector<std::string>& failing_names,
                                      const std::vector<std::string>& silent_names);
-    // yumdownloader sends the signal (a name for kill -s) to the process that started it,
-    // then sleeps as a slow download would.
+    // yumdownloader starts a helper in its group, sends the signal (a name for kill -s) to
+    // the process that started it, then sleeps as a slow download would.
     static DownloadStandIns signalling(const std::string& signal_name);
+    // The signalling yumdownloader's process id (its group's id) and its helper's.
+    std::pair<pid_t, pid_t> downloader_group() const;
     // Every yumdownloader run, one line each.
     std::vector<std::string> downloader_runs() const;
 

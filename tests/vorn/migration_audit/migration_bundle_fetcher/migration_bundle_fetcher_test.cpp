@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/mount.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -14,6 +15,7 @@
 #include <sstream>
 
 #include "download_stand_ins.hpp"
+#include "testkit/launcher_run.hpp"
 #include "testkit/repo_fixture.hpp"
 #include "testkit/rpm_world.hpp"
 #include "testkit/testkit.hpp"
@@ -308,6 +310,62 @@ TEST_F(Download, AnInterruptedDownloadRestoresTheRepositories) {
     struct sigaction action {};
     ::sigaction(SIGINT, nullptr, &action);
     EXPECT_EQ(action.sa_handler, SIG_DFL);
+}
+
+// The launcher ended by any signal a user, kill or a dropped session sends while
+// yumdownloader runs: the repositories come back, the downloader's whole process group
+// ends, and the exit status is 128 + the signal number.
+TEST_F(Download, EverySignalThatEndsTheLauncherRestoresTheRepositoriesAndEndsTheDownloader) {
+    const auto names = package_names(3);
+    testkit::write_file(upgrade_repo, "[upgrade]\n");
+    mount_download_dir("6G");
+    const std::pair<std::string, int> cases[] = {
+        {"INT", SIGINT}, {"TERM", SIGTERM}, {"HUP", SIGHUP}, {"QUIT", SIGQUIT}};
+    for (const auto& [name, signum] : cases) {
+        SCOPED_TRACE("SIG" + name);
+        auto stand_ins = testing_support::DownloadStandIns::signalling(name);
+        const auto run = testkit::run_launcher(
+            {"download", write_check_result(names), database_dir, upgrade_repo, download_dir});
+        ASSERT_TRUE(WIFEXITED(run.status)) << run.output;
+        EXPECT_EQ(WEXITSTATUS(run.status), 128 + signum) << run.output;
+        const auto [downloader, helper] = stand_ins.downloader_group();
+        EXPECT_TRUE(testkit::process_ends(downloader));
+        EXPECT_TRUE(testkit::process_ends(helper));
+        expect_repositories_restored();
+    }
+}
+
+// kill -9 (or a power cut) during the download leaves the switch in place. The next run,
+// given a repository file of another name, takes back what the killed run put in, and
+// then downloads as a sound run does.
+TEST_F(Download, ARunAfterAKilledOneUndoesItsSwitchWhateverTheRepositoryFileIsCalled) {
+    const auto names = package_names(3);
+    testkit::write_file(upgrade_repo, "[upgrade]\n");
+    mount_download_dir("6G");
+    {
+        auto stand_ins = testing_support::DownloadStandIns::signalling("KILL");
+        const auto run = testkit::run_launcher(
+            {"download", write_check_result(names), database_dir, upgrade_repo, download_dir});
+        ASSERT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == SIGKILL) << run.output;
+        // Nothing was left to end the downloader.
+        ::killpg(stand_ins.downloader_group().first, SIGKILL);
+    }
+    ASSERT_TRUE(fs::exists(fs::path(REPO_DIR) / "upgrade.repo"));
+    ASSERT_TRUE(fs::exists(UPGRADE_REPO_BACKUP_DIR));
+    const std::string renamed = (dir / "conf" / "norvane-upgrade.repo").string();
+    testkit::write_file(renamed, "[norvane-upgrade]\n");
+    auto stand_ins = testing_support::DownloadStandIns::scripted({}, {});
+    const auto run = testkit::run_launcher(
+        {"download", write_check_result(names), database_dir, renamed, download_dir});
+    EXPECT_EQ(run.status, 0) << run.output;
+    std::vector<std::string> repo_files;
+    for (const auto& entry : fs::directory_iterator(REPO_DIR))
+        repo_files.push_back(entry.path().filename().string());
+    EXPECT_THAT(repo_files, testing::ElementsAre("system.repo"));
+    EXPECT_FALSE(fs::exists(UPGRADE_REPO_BACKUP_DIR));
+    EXPECT_THAT(stand_ins.downloader_runs(), testing::SizeIs(1));
+    for (const auto& name : names)
+        EXPECT_TRUE(fs::exists(fs::path(download_dir) / file_name(name)));
 }
 
 TEST_F(Download, EmptyPlanEndsBeforeAnythingIsTouched) {

@@ -50,7 +50,11 @@ TEST_F(RepositorySwitch, SwitchAndRestoreRoundTrip) {
     MigrationSourceSetup setup(upgrade_repo);
     ASSERT_TRUE(setup.repo_pre_config());
     EXPECT_THAT(entries(REPO_DIR), ElementsAre("upgrade.repo"));
-    EXPECT_THAT(entries(UPGRADE_REPO_BACKUP_DIR), ElementsAre("extra.repo", "system.repo"));
+    // Beside the system's files, the record of what the switch put in their place.
+    EXPECT_THAT(entries(UPGRADE_REPO_BACKUP_DIR),
+                ElementsAre(".switched-in-repo-file", "extra.repo", "system.repo"));
+    EXPECT_EQ(testkit::read_file(fs::path(UPGRADE_REPO_BACKUP_DIR) / ".switched-in-repo-file"),
+              "upgrade.repo\n");
     EXPECT_THAT(logs.at(Level::INFO),
                 ElementsAre("start to backup src repo", "start to cp upgrade repo",
                             "start to exec yum clean all and yum makecache",

@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -73,17 +74,21 @@ TEST(TempFolder, EachProcessHasItsOwnFolderRemovedAtExit) {
     EXPECT_NE(folders[0], folders[1]);
 }
 
-// Ctrl-C or a kill while the run is busy computing: the folder, with the unpacked
-// collection in it, goes with the process, which still ends by the signal.
-TEST(TempFolder, RemovedWhenSigintOrSigtermEndsTheProcess) {
+// Ctrl-C, a kill, a dropped session or Ctrl-\ while the run is busy computing: the
+// folder, with the unpacked collection in it, goes with the process, which still ends by
+// the signal.
+TEST(TempFolder, RemovedWhenASignalEndsTheProcess) {
     ASSERT_TRUE(testkit::in_sandbox());
-    for (const int signum : {SIGINT, SIGTERM}) {
+    for (const int signum : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
         int report[2];
         ASSERT_EQ(::pipe(report), 0);
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
             ::close(report[0]);
+            // No core file for SIGQUIT.
+            const rlimit no_core{0, 0};
+            ::setrlimit(RLIMIT_CORE, &no_core);
             const auto folder = make_temp_folder();
             const fs::path deep = fs::path(folder->path()) / "collect-x" / "a" / "b";
             fs::create_directories(deep);

@@ -1,10 +1,13 @@
 // The file-owner and provider queries of the require resolution, asked in batches before
 // the requires are resolved one by one: one rpm run per 1000 paths or capability names
 // instead of one per require.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <system_error>
 
@@ -12,6 +15,7 @@
 #include "vorn/migration_audit/collect/pkg_harvest/marked_batch.hpp"
 #include "vorn/migration_audit/collect/pkg_harvest/require_lookup.hpp"
 #include "vorn/runtime/errors.hpp"
+#include "vorn/runtime/removal_on_signal.hpp"
 #include "vorn/runtime/text.hpp"
 
 namespace vorn::pkg_harvest {
@@ -23,13 +27,19 @@ namespace fs = std::filesystem;
 constexpr std::size_t kLookupSlice = 1000;
 
 // Empty files that no package owns, so that the owner query answers each with a line
-// naming it; removed with the object.
+// naming it; removed with the object, or by a signal that ends the run.
 class UnownedMarkers {
   public:
     explicit UnownedMarkers(std::size_t count) {
         std::string pattern = (fs::temp_directory_path() / "vorn-owner-marks-XXXXXX").string();
         if (!::mkdtemp(pattern.data())) runtime::raise_os_error(errno, pattern);
         folder_ = pattern;
+        try {
+            removal_on_signal_.emplace(pattern);
+        } catch (...) {
+            ::rmdir(pattern.c_str());
+            throw;
+        }
         for (std::size_t k = 0; k < count; ++k) {
             std::ofstream(path(k));
         }
@@ -45,6 +55,7 @@ class UnownedMarkers {
 
   private:
     fs::path folder_;
+    std::optional<runtime::RemovedOnSignal> removal_on_signal_;
 };
 
 template <typename Map>

@@ -17,6 +17,7 @@
 
 #include "vorn/runtime/deferred_signals.hpp"
 #include "vorn/runtime/errors.hpp"
+#include "vorn/runtime/removal_on_signal.hpp"
 
 extern char** environ;
 
@@ -81,6 +82,22 @@ class ChildEnvironment {
 std::mutex abandoned_mutex;
 std::vector<pid_t> abandoned_children;
 
+// Reaps pid once it has ended (waiting for that unless no_hang), after it has left the
+// groups a signal ends: its id may name another process as soon as it is reaped. Returns
+// pid when reaped, 0 when it still runs, -1 with errno set on failure.
+pid_t reap(pid_t pid, int* status, bool no_hang) {
+    siginfo_t info{};
+    const int options = WEXITED | WNOWAIT | (no_hang ? WNOHANG : 0);
+    if (::waitid(P_PID, static_cast<id_t>(pid), &info, options) != 0) {
+        // Reaped by the system already (SIGCHLD ignored by whoever started vorn).
+        if (errno == ECHILD) runtime::forget_child_group(pid);
+        return -1;
+    }
+    if (info.si_pid != pid) return 0;
+    runtime::forget_child_group(pid);
+    return ::waitpid(pid, status, 0);
+}
+
 }  // namespace
 
 StartedChild start_child(const ChildSpec& spec) {
@@ -123,9 +140,15 @@ StartedChild start_child(const ChildSpec& spec) {
 
     const ChildEnvironment environment;
     pid_t pid = -1;
-    const int rc = ::posix_spawnp(&pid, argv[0], setup.actions(), setup.attr(), argv.data(),
-                                  environment.get());
-    if (rc != 0) runtime::raise_os_error(rc, args[0]);
+    {
+        // The child is in a session of its own, out of reach of the terminal's signals:
+        // the run's own handling of them ends its group.
+        runtime::ChildStart start;
+        const int rc = ::posix_spawnp(&pid, argv[0], setup.actions(), setup.attr(), argv.data(),
+                                      environment.get());
+        if (rc != 0) runtime::raise_os_error(rc, args[0]);
+        start.started(pid);
+    }
     out.write.reset();
     err.write.reset();
     return {pid, std::move(out.read), std::move(err.read)};
@@ -176,7 +199,7 @@ WaitResult wait_child(StartedChild& child,
         }
     }
     while (true) {
-        const pid_t done = ::waitpid(child.pid, &result.status, deadline ? WNOHANG : 0);
+        const pid_t done = reap(child.pid, &result.status, deadline.has_value());
         if (done == child.pid) return result;
         if (done < 0 && errno != EINTR) runtime::raise_os_error(errno);
         runtime::dispatch_pending_signals();
@@ -197,7 +220,7 @@ void reap_abandoned() {
     std::lock_guard lock(abandoned_mutex);
     std::erase_if(abandoned_children, [](pid_t pid) {
         int status;
-        const pid_t done = ::waitpid(pid, &status, WNOHANG);
+        const pid_t done = reap(pid, &status, true);
         return done == pid || (done < 0 && errno == ECHILD);
     });
 }

@@ -1,6 +1,7 @@
 #pragma once
 // One child process started without a shell, in a session of its own, with pipes for
-// its standard output and standard error.
+// its standard output and standard error. Until it is reaped, a signal that ends the run
+// ends its process group too (runtime::ChildStart).
 #include <sys/types.h>
 
 #include <chrono>
