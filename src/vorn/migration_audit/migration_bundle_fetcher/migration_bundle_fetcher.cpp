@@ -172,6 +172,13 @@ bool MigrationBundleFetcher::pkg_download() {
 }
 
 bool MigrationBundleFetcher::locked_pkg_download() {
+    migration_source_setup::MigrationSourceSetup source_setup(repo_path_);
+    // A switch that an earlier run could not undo (kill -9, a power cut) is undone before
+    // anything else, so that even a run that stops at its first check leaves the server
+    // its own repositories.
+    if (fs::exists(fs::symlink_status(_upgrade_repo_backup_dir)) &&
+        !source_setup.undo_leftover_switch())
+        return false;
     const auto pkg_list = _get_download_pkg_list();
     if (pkg_list.empty()) {
         LOG.error("fail to get download pkg list");
@@ -182,7 +189,6 @@ bool MigrationBundleFetcher::locked_pkg_download() {
         LOG.error("the disk capacity of the package download directory is not enough");
         return false;
     }
-    migration_source_setup::MigrationSourceSetup source_setup(repo_path_);
     InterruptionEndsTheRun interruption;
     bool downloaded = false;
     try {
@@ -204,9 +210,8 @@ bool MigrationBundleFetcher::locked_pkg_download() {
 bool MigrationBundleFetcher::_pkg_download(
     const std::vector<std::string>& pkg_list,
     migration_source_setup::MigrationSourceSetup& migration_source_setup_obj) {
-    if (fs::exists(fs::symlink_status(_upgrade_repo_backup_dir))) {
-        if (!migration_source_setup_obj.undo_leftover_switch()) return false;
-    } else {
+    // A backup directory here is the one the undo of a leftover switch emptied.
+    if (!fs::exists(fs::symlink_status(_upgrade_repo_backup_dir))) {
         fs::create_directories(_upgrade_repo_backup_dir);
         fs::permissions(_upgrade_repo_backup_dir, static_cast<fs::perms>(configs::DIR_MODE));
     }

@@ -48,20 +48,32 @@ void sync_directory(const std::string& path) {
     ::close(fd);
 }
 
-// The name a record holds: one line, a plain file name. A record cut short (a power cut
-// while it was written) names nothing, and nothing had been copied then.
-std::optional<std::string> recorded_name(const std::string& record_path) {
-    std::ifstream in(record_path, std::ios::binary);
+std::optional<std::string> file_content(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
     std::stringstream text;
     text << in.rdbuf();
-    const std::string content = text.str();
+    return text.str();
+}
+
+// The name a record holds: one line, a plain file name. A record cut short (a power cut
+// while it was written) names nothing, and nothing had been copied then.
+std::optional<std::string> recorded_name(const std::string& record_path) {
+    const auto text = file_content(record_path);
+    if (!text) return std::nullopt;
+    const std::string& content = *text;
     if (content.empty() || content.back() != '\n') return std::string();
     const std::string name = content.substr(0, content.size() - 1);
     if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
         name.find('\n') != std::string::npos || name.find('\0') != std::string::npos)
         return std::string();
     return name;
+}
+
+bool same_content(const std::string& left, const std::string& right) {
+    if (!fs::is_regular_file(fs::symlink_status(left))) return false;
+    const auto left_text = file_content(left);
+    return left_text && left_text == file_content(right);
 }
 
 }  // namespace
@@ -86,14 +98,16 @@ void MigrationSourceSetup::record_switch() {
 
 // The backup holds every entry the repository directory had once a switch has recorded
 // itself, so an entry of the recorded name there is the copy. Without a record (a switch
-// that ended before it, or one made before switches were recorded) the copy can only bear
-// this run's name.
+// cut short while it moved the system's files, or one made before switches were recorded)
+// a file of this run's name may be a system file not yet moved, so it goes only when it
+// holds exactly what this run's repository file holds.
 void MigrationSourceSetup::remove_switched_in_copy() const {
     const auto recorded = recorded_name(switch_record_path());
     if (recorded && recorded->empty()) return;
     const std::string copy =
         recorded ? runtime::path_join(_repo_dir, *recorded) : upgrade_repo_copy_path();
-    if (fs::exists(fs::symlink_status(copy))) fs::remove(copy);
+    if (!fs::exists(fs::symlink_status(copy))) return;
+    if (recorded || same_content(copy, upgrade_repo_path_)) fs::remove(copy);
 }
 
 bool MigrationSourceSetup::undo_leftover_switch() {
@@ -104,6 +118,9 @@ bool MigrationSourceSetup::undo_leftover_switch() {
     remove_switched_in_copy();
     if (!fetcher_utils::mv_files(_upgrade_repo_backup_dir, _repo_dir, kSwitchRecord)) return false;
     fs::remove(switch_record_path());
+    // Only when empty: whatever else stands there now is not the switch's to throw away.
+    std::error_code not_empty;
+    fs::remove(_upgrade_repo_backup_dir, not_empty);
     return true;
 }
 

@@ -18,8 +18,7 @@ class MigrationSourceSetup {
     bool repo_post_config();
     // Takes back a switch an earlier run left in place (the backup directory exists): the
     // file it put in (named by its record) goes, the system's files come back and the
-    // emptied backup directory stays for the next switch. False when they could not all
-    // be moved back.
+    // emptied backup directory goes. False when they could not all be moved back.
     bool undo_leftover_switch();
 
     bool _backup_repo();

@@ -368,6 +368,41 @@ TEST_F(Download, ARunAfterAKilledOneUndoesItsSwitchWhateverTheRepositoryFileIsCa
         EXPECT_TRUE(fs::exists(fs::path(download_dir) / file_name(name)));
 }
 
+// A switch left by a killed run is undone before the run's first check, so a run that
+// stops there still gives the server its own repositories back.
+TEST_F(Download, ARunThatStopsAtItsFirstCheckStillUndoesALeftoverSwitch) {
+    fs::remove_all(REPO_DIR);
+    testkit::write_file(fs::path(REPO_DIR) / "old-upgrade.repo", "[old-upgrade]\n");
+    testkit::write_file(fs::path(UPGRADE_REPO_BACKUP_DIR) / "system.repo", "[system]\n");
+    testkit::write_file(fs::path(UPGRADE_REPO_BACKUP_DIR) / ".switched-in-repo-file",
+                        "old-upgrade.repo\n");
+    utils::save_data_to_json_file((dir / "empty.json").string(), Json::object());
+    EXPECT_FALSE(download((dir / "empty.json").string()));
+    std::vector<std::string> repo_files;
+    for (const auto& entry : fs::directory_iterator(REPO_DIR))
+        repo_files.push_back(entry.path().filename().string());
+    EXPECT_THAT(repo_files, testing::ElementsAre("system.repo"));
+    EXPECT_FALSE(fs::exists(UPGRADE_REPO_BACKUP_DIR));
+}
+
+// Without a record the switch was cut short before it copied anything in (or was made
+// before switches were recorded): a file of this run's name in the repository folder is
+// the copy only when it holds what this run's repository file holds.
+TEST_F(Download, AnUnrecordedLeftoverTakesOnlyAnExactCopyOfTheRepositoryFile) {
+    testkit::write_file(upgrade_repo, "[upgrade]\n");
+    utils::save_data_to_json_file((dir / "empty.json").string(), Json::object());
+    for (const std::string content : {"[upgrade]\n", "[not-yet-moved-system-file]\n"}) {
+        SCOPED_TRACE(content);
+        fs::remove_all(REPO_DIR);
+        testkit::write_file(fs::path(REPO_DIR) / "upgrade.repo", content);
+        testkit::write_file(fs::path(UPGRADE_REPO_BACKUP_DIR) / "system.repo", "[system]\n");
+        EXPECT_FALSE(download((dir / "empty.json").string()));
+        EXPECT_TRUE(fs::exists(fs::path(REPO_DIR) / "system.repo"));
+        EXPECT_EQ(fs::exists(fs::path(REPO_DIR) / "upgrade.repo"), content != "[upgrade]\n");
+        EXPECT_FALSE(fs::exists(UPGRADE_REPO_BACKUP_DIR));
+    }
+}
+
 TEST_F(Download, EmptyPlanEndsBeforeAnythingIsTouched) {
     testkit::LogCapture logs;
     auto stand_ins = testing_support::DownloadStandIns::scripted({}, {});
