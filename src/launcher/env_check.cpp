@@ -1,12 +1,17 @@
 // vorn env-check: runs the environment check for one node and prints its report.
 #include <iostream>
 #include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "launcher/subcommand.hpp"
 #include "vorn/env_check/check_scheduler/import_all_actors.hpp"
 #include "vorn/env_check/check_scheduler/milieu_audit_dispatcher.hpp"
+#include "vorn/env_check/check_scheduler/register.hpp"
+#include "vorn/migration_audit/tool/exception.hpp"
 #include "vorn/runtime/json_text.hpp"
+#include "vorn/runtime/text.hpp"
 
 namespace vorn::launcher {
 
@@ -17,8 +22,23 @@ struct EnvCheckOptions {
     std::optional<std::string> actors_dir;
 };
 
+// A task type that no agent serves would run no test and report the node as sound.
+void require_served_task_type(const std::string& task_type) {
+    import_all_actors::import_all_actors();
+    std::set<std::string> served;
+    for (const auto& [name, agent] : register_::register_func.items())
+        served.insert(agent->task_type().begin(), agent->task_type().end());
+    if (served.count(task_type)) return;
+    throw BaseCustomException(
+        "--task-type \"" + task_type + "\" is served by no agent; the task types there are: " +
+        (served.empty()
+             ? std::string("none")
+             : runtime::join(std::vector<std::string>(served.begin(), served.end()), ", ")));
+}
+
 int run_env_check(const EnvCheckOptions& options) {
     if (options.actors_dir) import_all_actors::set_actors_dir(*options.actors_dir);
+    require_served_task_type(options.task_type);
     runtime::Json node = runtime::Json::object();
     if (options.node_tag) node["node_tag"] = *options.node_tag;
     node["task_type"] = options.task_type;

@@ -430,6 +430,14 @@ TEST_F(MigrationAuditTest, BrokenArchiveFilesNameTheFile) {
     Json wrong_type = Json::parse(pkg_result_);
     wrong_type[first]["symbols"] = "none";
     const std::string deep = "{\"a\": " + std::string(100000, '[') + std::string(100000, ']') + "}";
+    // Collection kinds that choose no check at all, where a list of texts was expected.
+    const auto with_kinds = [&](const Json& kinds) {
+        Json base_info = real_base_info_;
+        base_info["collect_type"] = kinds;
+        return base_info.dump();
+    };
+    const std::string kinds_expected =
+        ": expected the key \"collect_type\" to hold a list of collection kinds (texts), found ";
     struct Case {
         std::string file;
         std::string text;
@@ -450,6 +458,11 @@ TEST_F(MigrationAuditTest, BrokenArchiveFilesNameTheFile) {
          " does not hold what was expected: JSON nested deeper than 512 levels"},
         {"pkg_harvest_result.json", deep,
          " does not hold what was expected: JSON nested deeper than 512 levels"},
+        {"base_info.json", with_kinds(nullptr), kinds_expected + "null"},
+        {"base_info.json", with_kinds(kPackages), kinds_expected + "\"" + kPackages + "\""},
+        {"base_info.json", with_kinds(7), kinds_expected + "7"},
+        {"base_info.json", with_kinds(Json::array({kPackages, 1})),
+         kinds_expected + "[\"" + kPackages + "\",1]"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file + ": " + c.text.substr(0, 60));
