@@ -1,13 +1,18 @@
 // vorn env-check: runs the environment check for one node and prints its report.
+#include <algorithm>
 #include <iostream>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "launcher/exit_statuses.hpp"
 #include "launcher/subcommand.hpp"
+#include "vorn/env_check/check_actor/root_audit_agent.hpp"
 #include "vorn/env_check/check_scheduler/import_all_actors.hpp"
 #include "vorn/env_check/check_scheduler/milieu_audit_dispatcher.hpp"
+#include "vorn/migration_audit/tool/exception.hpp"
 #include "vorn/runtime/json_text.hpp"
+#include "vorn/runtime/text.hpp"
 
 namespace vorn::launcher {
 
@@ -18,8 +23,23 @@ struct EnvCheckOptions {
     std::optional<std::string> actors_dir;
 };
 
+// A task type the system does not know would select no agent, run no test and report
+// the node as sound; the known ones that select none (such as "config_migrate") are
+// sound runs with an empty report.
+void require_known_task_type(const std::string& task_type) {
+    using root_audit_agent::TaskType;
+    const std::vector<std::string> known = {std::string(TaskType::SYSTEM_UPGRADE),
+                                            std::string(TaskType::CONFIG_MIGRATE),
+                                            std::string(TaskType::SYSTEM_INFO_COLLECT_EVALUATION)};
+    if (std::find(known.begin(), known.end(), task_type) != known.end()) return;
+    throw BaseCustomException(
+        "--task-type \"" + task_type +
+        "\" is unknown; the task types there are: " + runtime::join(known, ", "));
+}
+
 int run_env_check(const EnvCheckOptions& options) {
     if (options.actors_dir) import_all_actors::set_actors_dir(*options.actors_dir);
+    require_known_task_type(options.task_type);
     runtime::Json node = runtime::Json::object();
     if (options.node_tag) node["node_tag"] = *options.node_tag;
     node["task_type"] = options.task_type;

@@ -8,6 +8,7 @@
 #include "launcher/subcommand.hpp"
 #include "vorn/logger/logger.hpp"
 #include "vorn/migration_audit/tool/exception.hpp"
+#include "vorn/runtime/address_mask.hpp"
 #include "vorn/runtime/system_exit.hpp"
 
 namespace vorn::launcher {
@@ -45,6 +46,11 @@ int main(int argc, char** argv) {
     for (auto& [name, factory] : launcher::registry()) factory(app, exit_status);
     launcher::refuse_empty_values(app);
 
+    // A refused argument is shown as given; a repository address in it keeps its password
+    // to itself, as on every other line.
+    app.failure_message([](const CLI::App* failed, const CLI::Error& error) {
+        return runtime::mask_address(CLI::FailureMessage::simple(failed, error));
+    });
     auto console = std::make_shared<launcher::ConsoleHandler>();
     app.parse_complete_callback([&] {
         console->set_level(verbose ? logger::Level::INFO : logger::Level::WARNING);
@@ -59,10 +65,10 @@ int main(int argc, char** argv) {
     } catch (const CLI::ParseError& e) {
         return app.exit(e);
     } catch (const BaseCustomException& e) {
-        std::cerr << "error: " << e.what() << '\n';
+        std::cerr << "error: " << runtime::mask_address(e.what()) << '\n';
         return launcher::kErrorStatus;
     } catch (const std::exception& e) {
-        std::cerr << "error: " << e.what() << '\n';
+        std::cerr << "error: " << runtime::mask_address(e.what()) << '\n';
         return launcher::kErrorStatus;
     }
     if (app.get_subcommands().empty()) {

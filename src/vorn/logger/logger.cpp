@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "vorn/runtime/address_mask.hpp"
+
 namespace vorn::logger {
 
 std::string level_name(Level level) {
@@ -57,6 +59,9 @@ std::size_t Logger::handler_count() const {
 }
 
 void Logger::log(Level level, std::string message) {
+    // A repository address may carry a password ("http://user:password@host"): whichever
+    // component logs it, no log file and no terminal shows it.
+    if (message.find("://") != std::string::npos) message = runtime::mask_address(message);
     const Record record{level, std::move(message), std::chrono::system_clock::now()};
     std::vector<std::shared_ptr<Handler>> handlers;
     {

@@ -65,6 +65,19 @@ bool contains(const runtime::Json& kinds, const std::string& kind) {
                        [&](const runtime::Json& item) { return item == kind; });
 }
 
+// The collection kinds choose the checks: anything but a list of texts would choose none,
+// and the run would end as if everything had been checked.
+void require_kind_list(const runtime::Json& kinds, const std::string& path) {
+    const auto text = [](const runtime::Json& kind) { return kind.is_string(); };
+    if (kinds.is_array() && std::all_of(kinds.begin(), kinds.end(), text)) return;
+    std::string found = kinds.dump();
+    if (found.size() > 100) found = found.substr(0, 100) + "...";
+    throw BaseCustomException(path +
+                              ": expected the key \"collect_type\" to hold a list of collection "
+                              "kinds (texts), found " +
+                              found);
+}
+
 // The entries of a result folder, sorted, folders marked with a trailing "/".
 void add_entries(const fs::path& folder, std::vector<std::string>& paths) {
     std::error_code error;
@@ -346,6 +359,7 @@ void MigrationAudit::_load_other_os_data() {
             for (const char* key : {"uuid", "collect_type", "os_name", "arch"}) {
                 if (!record.has_field(key)) utils::json_member(record.to_json(), key, path);
             }
+            require_kind_list(record.collect_type(), path);
             return record;
         });
     }

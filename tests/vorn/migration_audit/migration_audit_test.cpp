@@ -548,6 +548,14 @@ TEST_F(MigrationAuditTest, BrokenArchiveFilesNameTheFile) {
     Json wrong_type = Json::parse(pkg_result_);
     wrong_type[first]["symbols"] = "none";
     const std::string deep = "{\"a\": " + std::string(100000, '[') + std::string(100000, ']') + "}";
+    // Collection kinds that choose no check at all, where a list of texts was expected.
+    const auto with_kinds = [&](const Json& kinds) {
+        Json base_info = real_base_info_;
+        base_info["collect_type"] = kinds;
+        return base_info.dump();
+    };
+    const std::string kinds_expected =
+        ": expected the key \"collect_type\" to hold a list of collection kinds (texts), found ";
     struct Case {
         std::string file;
         std::string text;
@@ -568,6 +576,11 @@ TEST_F(MigrationAuditTest, BrokenArchiveFilesNameTheFile) {
          " does not hold what was expected: JSON nested deeper than 512 levels"},
         {"pkg_harvest_result.json", deep,
          " does not hold what was expected: JSON nested deeper than 512 levels"},
+        {"base_info.json", with_kinds(nullptr), kinds_expected + "null"},
+        {"base_info.json", with_kinds(kPackages), kinds_expected + "\"" + kPackages + "\""},
+        {"base_info.json", with_kinds(7), kinds_expected + "7"},
+        {"base_info.json", with_kinds(Json::array({kPackages, 1})),
+         kinds_expected + "[\"" + kPackages + "\",1]"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file + ": " + c.text.substr(0, 60));
@@ -729,6 +742,59 @@ TEST_F(MigrationAuditTest, ArchiveAndRepositorySourcesTogether) {
     EXPECT_FALSE(fs::exists(fs::path(configs::OUTPUT_DIR) / configs::COLLECT));
     EXPECT_EQ(audit.collect_archive_path, "");
     EXPECT_THAT(log.at(Level::INFO), Contains("repo sources              :http://127.0.0.1:1/r"));
+}
+
+// A password in a repository address reaches no log line and no terminal line, whichever
+// component prints the address, in a run that succeeds and in one that fails; the
+// metadata map that stores the address keeps it, in a file only root and its group read.
+TEST_F(MigrationAuditTest, APasswordInTheRepositoryAddressIsShownNowhereButWhereItIsStored) {
+    const char* binary_dir = std::getenv("VORN_BINARY_DIR");
+    ASSERT_NE(binary_dir, nullptr);
+    const fs::path repo = scratch_ / "repo";
+    repo_test::make_repo(repo, repo_test::shared_rpms({"drvtest-alpha", "drvtest-beta"}));
+    repo_test::HttpServer server(repo);
+    const std::string secret = "S3cretPW";
+    const std::string served = "http://alice:" + secret + "@" + server.url().substr(7);
+    const std::string unreachable = "http://alice:" + secret + "@127.0.0.1:1/none";
+    const CollectionSpec spec{.kinds = {kPackages}};
+    const fs::path path = archive({spec});
+    const auto run = [&](const std::string& address) {
+        return testkit::shell(std::string(binary_dir) + "/bin/vorn -v audit --other-os-data '" +
+                              path.string() + "' --repo-sources '" + address +
+                              "' --target-os-name " + kDest + "; echo \"exit status $?\"");
+    };
+    // The failed run first: a run fetches the metadata anew and would leave none.
+    const std::string failed = run(unreachable);
+    EXPECT_THAT(failed, HasSubstr("alice:******@127.0.0.1:1/none"));
+    EXPECT_THAT(failed, HasSubstr("exit status 1"));
+    const std::string succeeded = run(served);
+    EXPECT_THAT(succeeded, HasSubstr("INFO: repo sources              :http://alice:******@"));
+    EXPECT_THAT(succeeded, HasSubstr("checks run: " + kPackages));
+    for (const auto& console : {succeeded, failed}) EXPECT_THAT(console, Not(HasSubstr(secret)));
+
+    std::size_t log_files = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(configs::LOG_DIR)) {
+        if (!entry.is_regular_file()) continue;
+        ++log_files;
+        const std::string text = testkit::read_file(entry.path());
+        EXPECT_THAT(text, Not(HasSubstr(secret))) << entry.path();
+        if (entry.path().filename() == "migration-audit.log") {
+            EXPECT_THAT(text, HasSubstr("repo sources              :http://alice:******@"));
+        }
+    }
+    EXPECT_GT(log_files, 0u);
+
+    std::vector<fs::path> maps;
+    for (const auto& entry : fs::recursive_directory_iterator(MigrationAudit::debug_dir()))
+        if (entry.path().filename() == "url_path.json") maps.push_back(entry.path());
+    ASSERT_FALSE(maps.empty());
+    for (const auto& map : maps) {
+        EXPECT_THAT(testkit::read_file(map), HasSubstr("alice:" + secret + "@")) << map;
+        EXPECT_EQ(mode_of(map), configs::FILE_MODE) << map;
+        for (fs::path folder = map.parent_path();
+             folder.string().size() > configs::OUTPUT_DIR.size(); folder = folder.parent_path())
+            EXPECT_EQ(mode_of(folder), configs::DIR_MODE) << folder;
+    }
 }
 
 // Without any option the compatibility collection of nothing runs on this system: only

@@ -58,9 +58,9 @@ void MigrationSoundnessAudit::_init_ori_and_check_result() {
     check_result = utils::load_json_file(check_result_path);
     if (!check_result.is_object()) throw runtime::TypeError("check result is not a JSON object");
     job_id.clear();
-    if (check_result.contains("summary") && check_result.at("summary").contains("job_id")) {
-        job_id = check_result.at("summary").at("job_id").get<std::string>();
-    }
+    const bool has_job_id =
+        check_result.contains("summary") && check_result.at("summary").contains("job_id");
+    if (has_job_id) job_id = check_result.at("summary").at("job_id").get<std::string>();
     // The identifier becomes a directory name of the output tree.
     if (!job_id.empty() && !runtime::is_uuid_text(job_id)) {
         throw BaseCustomException("job_id " + runtime::repr(job_id) +
@@ -86,14 +86,21 @@ void MigrationSoundnessAudit::_init_ori_and_check_result() {
         }
     }
     // Trimmed like the other lists, so a padded name is not taken for a removed one.
+    std::unordered_set<std::string> listed;
     for (const char* key : {"src_pre_delete_pkg", "src_post_delete_pkg"}) {
         for (const auto& entry : list_of(key)) {
-            const std::string name = runtime::strip(entry);
-            if (std::find(delete_packages.begin(), delete_packages.end(), name) ==
-                delete_packages.end()) {
-                delete_packages.push_back(name);
-            }
+            std::string name = runtime::strip(entry);
+            if (listed.insert(name).second) delete_packages.push_back(std::move(name));
         }
+    }
+    // The identifier names the result's folder and file; without it the result would be
+    // "integrity_check_result-.json", which no run can be told by. A plan whose lists are
+    // wrong is reported for those first.
+    if (job_id.empty()) {
+        throw BaseCustomException(check_result_path +
+                                  ": expected the key \"summary.job_id\" with the identifier of "
+                                  "the upgrade check, which names the result file; found " +
+                                  (has_job_id ? "an empty text" : "none"));
     }
 }
 
@@ -137,13 +144,15 @@ void MigrationSoundnessAudit::_check_reserved_pkg() {
 void MigrationSoundnessAudit::_check_upgrade_pkg() {
     LOG.info("check upgrade packages ...");
     if (!check_result.contains("src_to_dest_pkg")) return;
-    const auto pre_delete = list_of("src_pre_delete_pkg");
+    const auto pre_delete_list = list_of("src_pre_delete_pkg");
+    const std::unordered_set<std::string> pre_delete(pre_delete_list.begin(),
+                                                     pre_delete_list.end());
     for (const auto& entry : check_result.at("src_to_dest_pkg")) {
         if (!entry.is_object()) throw runtime::TypeError("src_to_dest_pkg entry is not an object");
         const std::string source = entry.value("src_pkg", std::string());
         if (source.empty()) continue;
         mark_original(source);
-        if (std::find(pre_delete.begin(), pre_delete.end(), source) != pre_delete.end()) continue;
+        if (pre_delete.count(source)) continue;
         for (const auto& destination : entry.value("dest_pkg", Json::array())) {
             const std::string planned =
                 utils::remove_rpm_after_package_name(destination.get<std::string>());

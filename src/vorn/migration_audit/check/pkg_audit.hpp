@@ -382,7 +382,7 @@ class PkgAudit {
     Trie files;
     NameSet kernel_packages;
     NameSet dnf_remove_packages;
-    runtime::OrderedMap<std::vector<ReasonTuple>> extract_package_info;
+    runtime::OrderedMap<ReasonList> extract_package_info;
     runtime::OrderedMap<std::string> dest_pkg_short_names;
     std::vector<std::string> reserve_packages;
     std::vector<std::string> business_packages;

@@ -158,15 +158,89 @@ TEST(IntegrityCheck, AnUnreadableRpmDatabaseEndsTheCheckWithoutAResult) {
     EXPECT_FALSE(fs::exists("/opt/q7Norvane-upgrade/output"));
 }
 
+// The run identifier names the result's folder and file: a plan without one is refused
+// with the key it lacks, and writes nothing; an empty plan with one is compared as usual.
 TEST(IntegrityCheck, EmptyPlanAndMissingRunIdentifier) {
     testkit::TempDir dir;
     testkit::PrivateRpmDb db;
-    MigrationSoundnessAudit audit(write_check_result(dir, Json::object()));
+    const struct {
+        Json plan;
+        std::string found;
+    } refused[] = {
+        {Json::object(), "none"},
+        {{{"summary", Json::object()}, {"src_reserve_pkg", {"keep-1.0-1.noarch"}}}, "none"},
+        {{{"summary", {{"job_id", ""}}}}, "an empty text"},
+    };
+    for (const auto& c : refused) {
+        const std::string path = write_check_result(dir, c.plan);
+        MigrationSoundnessAudit audit(path);
+        try {
+            audit.run();
+            ADD_FAILURE() << "a plan without run identifier was compared: " << c.plan.dump();
+        } catch (const BaseCustomException& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      path +
+                          ": expected the key \"summary.job_id\" with the identifier of the "
+                          "upgrade check, which names the result file; found " +
+                          c.found);
+        }
+    }
+    EXPECT_FALSE(fs::exists("/opt/q7Norvane-upgrade/output"));
+
+    MigrationSoundnessAudit audit(write_check_result(dir, {{"summary", {{"job_id", kJobId}}}}));
     audit.run();
-    EXPECT_EQ(audit.result_path(), "/opt/q7Norvane-upgrade/output/integrity_check_result-.json");
+    EXPECT_EQ(audit.result_path(), "/opt/q7Norvane-upgrade/output/" + kJobId +
+                                       "/integrity_check_result-" + kJobId + ".json");
     const Json result = utils::load_json_file(audit.result_path());
-    EXPECT_EQ(result["summary"]["job_id"], "");
+    EXPECT_EQ(result["summary"]["job_id"], kJobId);
     EXPECT_EQ(result["compare"]["reserved"], Json::array());
+}
+
+// Lists as long as a large server's: each deletion once, trimmed, in the order first
+// listed over both lists; a planned upgrade of a package removed before the upgrade is
+// not compared, one of a package removed after it is.
+TEST(IntegrityCheck, LongListsKeepTheirOrder) {
+    testkit::TempDir dir;
+    const int n = 3000;
+    Json pre = Json::array(), post = Json::array(), upgrades = Json::array();
+    std::vector<std::string> deletions, compared;
+    for (int i = n; i > 0; --i) {
+        const std::string name = "p" + std::to_string(i) + "-1.0-1.noarch";
+        if (i % 3 == 0) {
+            pre.push_back(i % 2 ? " " + name : name);
+        } else if (i % 3 == 1) {
+            post.push_back(name + " ");
+        }
+        upgrades.push_back(
+            {{"src_pkg", name}, {"dest_pkg", {"p" + std::to_string(i) + "-2-1.noarch.rpm"}}});
+        if (i % 3 != 0 || i % 2) compared.push_back(name);  // a padded entry is no match
+    }
+    // Repeats, within a list and across the lists, of unpadded pre-deletions.
+    for (int i = 6; i <= n; i += 300) {
+        pre.push_back("p" + std::to_string(i) + "-1.0-1.noarch");
+        post.push_back("p" + std::to_string(i) + "-1.0-1.noarch");
+    }
+    for (const auto& entry : pre) {
+        const std::string name = runtime::strip(entry.get<std::string>());
+        if (std::find(deletions.begin(), deletions.end(), name) == deletions.end())
+            deletions.push_back(name);
+    }
+    for (const auto& entry : post) {
+        const std::string name = runtime::strip(entry.get<std::string>());
+        if (std::find(deletions.begin(), deletions.end(), name) == deletions.end())
+            deletions.push_back(name);
+    }
+    MigrationSoundnessAudit audit(write_check_result(dir, {{"summary", {{"job_id", kJobId}}},
+                                                           {"src_pre_delete_pkg", pre},
+                                                           {"src_post_delete_pkg", post},
+                                                           {"src_to_dest_pkg", upgrades}}));
+    audit._init_ori_and_check_result();
+    EXPECT_EQ(audit.delete_packages, deletions);
+    audit._check_upgrade_pkg();
+    std::vector<std::string> upgraded;
+    for (const auto& item : audit.integrity_check_result.compare.upgrade)
+        upgraded.push_back(item.original);
+    EXPECT_EQ(upgraded, compared);
 }
 
 TEST(IntegrityCheck, RunIdentifierThatIsNoUuidIsRefused) {

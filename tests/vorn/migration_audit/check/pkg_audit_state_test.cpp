@@ -377,5 +377,85 @@ TEST(PkgAuditRequires, WalkFromAnExtraPackageEndsOnACycle) {
     EXPECT_EQ(cyclic._collect_require_packages("e").items(), (std::vector<std::string>{"f", "e"}));
 }
 
+// Each reason once under its key, in the order first recorded, also in lists far longer
+// than a scan could serve; equal means equal as the triples stand now, so a reason whose
+// triple a comparison has since normalised (its release cleared) meets its normalised
+// twin.
+TEST(PkgAuditRequires, ReasonsAreKeptOnceInTheOrderFirstRecorded) {
+    PkgAudit audit;
+    const RequireTriple glibc = audit._parse_require("glibc >= 2.17-1");
+    const RequireTriple glibc_written_plain = audit._parse_require("glibc >= 2.17");
+    const RequireTriple other_op = audit._parse_require("glibc > 2.17-1");
+    const std::string db = "/var/cache/dest/primary.sqlite";
+    const std::vector<std::pair<std::string, ReasonTuple>> recordings = {
+        {"app", {std::string("glibc-2.17.rpm"), glibc, std::int64_t{7}, db}},
+        {"app", {std::string("glibc-2.17.rpm"), glibc}},
+        {"app", {std::string("glibc-2.17.rpm"), glibc, std::int64_t{7}, db}},  // again
+        {"app", {std::string("glibc-2.17.rpm"), other_op, std::int64_t{7}, db}},
+        {"app", {std::string("glibc-2.17.rpm"), glibc, std::int64_t{8}, db}},
+        {"lib", {std::string("glibc-2.17.rpm"), glibc}},  // another key
+        {"app", {std::string("glibc-2.17.rpm"), glibc_written_plain}},
+        {"app", {std::string(""), std::string("supplements"), std::int64_t{0}, db}},
+        {"app", {std::string("glibc-2.17.rpm"), glibc}},  // again
+    };
+    for (const auto& [key, reason] : recordings)
+        audit._add_extract_install_package_reason(key, reason);
+    const auto dumped = [&](const std::string& key) {
+        std::vector<std::string> texts;
+        for (const auto& reason : audit.extract_package_info.at(key))
+            texts.push_back(reason_json(reason).dump());
+        return texts;
+    };
+    const std::string triple =
+        R"(["glibc",">=",{"epoch":[],"version":["2","17"],"release":["1"]}])";
+    const std::string plain = R"(["glibc",">=",{"epoch":[],"version":["2","17"],"release":[]}])";
+    const std::string greater =
+        R"(["glibc",">",{"epoch":[],"version":["2","17"],"release":["1"]}])";
+    const std::string at = ",7,\"" + db + "\"]";
+    EXPECT_EQ(
+        dumped("app"),
+        (std::vector<std::string>{
+            "[\"glibc-2.17.rpm\"," + triple + at, "[\"glibc-2.17.rpm\"," + triple + "]",
+            "[\"glibc-2.17.rpm\"," + greater + at,
+            "[\"glibc-2.17.rpm\"," + triple + ",8,\"" + db + "\"]",
+            "[\"glibc-2.17.rpm\"," + plain + "]", "[\"\",\"supplements\",0,\"" + db + "\"]"}));
+    EXPECT_EQ(dumped("lib"), (std::vector<std::string>{"[\"glibc-2.17.rpm\"," + triple + "]"}));
+
+    // A comparison against a release-less require normalises the held triple in place:
+    // (glibc-2.17.rpm, glibc) now equals (glibc-2.17.rpm, glibc_written_plain).
+    EXPECT_TRUE(PkgAudit::_compare_version(*glibc.version, ">=", *glibc_written_plain.version));
+    const std::size_t before = audit.extract_package_info.at("app").size();
+    audit._add_extract_install_package_reason(
+        "app", {std::string("glibc-2.17.rpm"), audit._parse_require("glibc >= 2.17")});
+    EXPECT_EQ(audit.extract_package_info.at("app").size(), before);
+
+    // A list set from outside is what the next recording is tested against.
+    audit.extract_package_info.insert_or_assign("lib", {{std::string("zlib.rpm")}});
+    audit._add_extract_install_package_reason("lib", {std::string("zlib.rpm")});
+    audit._add_extract_install_package_reason("lib", {std::string("glibc-2.17.rpm"), glibc});
+    EXPECT_EQ(dumped("lib"),
+              (std::vector<std::string>{"[\"zlib.rpm\"]", "[\"glibc-2.17.rpm\"," + plain + "]"}));
+
+    // Thousands of requires of one package, each met twice, interleaved with a second key.
+    PkgAudit large;
+    std::vector<RequireTriple> requires_;
+    for (int i = 0; i < 20000; ++i)
+        requires_.push_back(large._parse_require("cap" + std::to_string(i % 5000) + " >= 1." +
+                                                 std::to_string(i / 5000)));
+    for (int pass = 0; pass < 2; ++pass)
+        for (int i = 0; i < 20000; ++i) {
+            large._add_extract_install_package_reason("big", {std::string("p.rpm"), requires_[i]});
+            if (i % 7 == 0)
+                large._add_extract_install_package_reason("small",
+                                                          {std::string("p.rpm"), requires_[i]});
+        }
+    const auto& big = large.extract_package_info.at("big");
+    ASSERT_EQ(big.size(), 20000u);
+    for (int i = 0; i < 20000; ++i)
+        ASSERT_EQ(std::get<RequireTriple>(big[i][1]), requires_[i]) << i;
+    EXPECT_EQ(large.extract_package_info.at("small").size(), 20000u / 7 + 1);
+    EXPECT_EQ(large.extract_package_info.begin()->first, "big");
+}
+
 }  // namespace
 }  // namespace vorn::pkg_audit

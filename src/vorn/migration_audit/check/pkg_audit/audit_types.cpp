@@ -18,6 +18,38 @@ bool same_reason(const ReasonTuple& left, const ReasonTuple& right) {
     return left == right;
 }
 
+std::size_t reason_hash(const ReasonTuple& reason) {
+    std::size_t hash = reason.size();
+    const auto mix = [&hash](std::size_t value) {
+        hash ^= value + 0x9e3779b97f4a7c15ULL + (hash << 6) + (hash >> 2);
+    };
+    const std::hash<std::string> text_hash;
+    for (const auto& value : reason) {
+        mix(value.index());
+        if (const auto* text = std::get_if<std::string>(&value)) {
+            mix(text_hash(*text));
+        } else if (const auto* key = std::get_if<std::int64_t>(&value)) {
+            mix(std::hash<std::int64_t>{}(*key));
+        } else {
+            const auto& triple = std::get<RequireTriple>(value);
+            mix(text_hash(triple.name));
+            mix(text_hash(triple.symbol));
+            for (const auto& part : triple.version->version) mix(text_hash(part));
+        }
+    }
+    return hash;
+}
+
+bool ReasonList::add(ReasonTuple reason) {
+    const std::size_t hash = reason_hash(reason);
+    const auto [first, last] = positions_.equal_range(hash);
+    for (auto known = first; known != last; ++known)
+        if (same_reason(reasons_[known->second], reason)) return false;
+    positions_.emplace(hash, reasons_.size());
+    reasons_.push_back(std::move(reason));
+    return true;
+}
+
 Json reason_json(const ReasonTuple& reason) {
     Json result = Json::array();
     for (const auto& value : reason) {

@@ -4,8 +4,10 @@
 // name sets that iterate in insertion order.
 #include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <variant>
 #include <vector>
@@ -68,7 +70,37 @@ struct ProvideEntry {
 using ReasonValue = std::variant<std::string, std::int64_t, RequireTriple>;
 using ReasonTuple = std::vector<ReasonValue>;
 bool same_reason(const ReasonTuple& left, const ReasonTuple& right);
+// Equal for reasons that same_reason finds equal, now and after any later comparison has
+// normalised a held version triple in place: it leaves out what a comparison may change
+// (epoch and release) and keeps the rest.
+std::size_t reason_hash(const ReasonTuple& reason);
 Json reason_json(const ReasonTuple& reason);
+
+// The reasons recorded under one package: each once, in the order first recorded. A
+// package with tens of thousands of requires records as many reasons, so the test for an
+// equal one looks only at the recorded reasons of equal reason_hash instead of the list.
+class ReasonList {
+  public:
+    ReasonList() = default;
+    ReasonList(std::initializer_list<ReasonTuple> reasons) {
+        for (const auto& reason : reasons) add(reason);
+    }
+
+    // Appends the reason unless an equal one is recorded; tells whether it was appended.
+    bool add(ReasonTuple reason);
+
+    using const_iterator = std::vector<ReasonTuple>::const_iterator;
+    const_iterator begin() const { return reasons_.begin(); }
+    const_iterator end() const { return reasons_.end(); }
+    std::size_t size() const { return reasons_.size(); }
+    bool empty() const { return reasons_.empty(); }
+    const ReasonTuple& front() const { return reasons_.front(); }
+    const ReasonTuple& operator[](std::size_t i) const { return reasons_[i]; }
+
+  private:
+    std::vector<ReasonTuple> reasons_;
+    std::unordered_multimap<std::size_t, std::size_t> positions_;  // reason_hash -> index
+};
 
 // Base name of a provide (text after its last "/") -> its providers, in the order added.
 // A working index may be laid over a base index: it answers with the base's providers

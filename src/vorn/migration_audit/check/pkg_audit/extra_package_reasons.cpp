@@ -6,10 +6,7 @@ namespace vorn::pkg_audit {
 
 void PkgAudit::_add_extract_install_package_reason(const std::string& pkg_name,
                                                    ReasonTuple reason) {
-    auto& reasons = extract_package_info.try_emplace(pkg_name, {});
-    for (const auto& known : reasons)
-        if (same_reason(known, reason)) return;
-    reasons.push_back(std::move(reason));
+    extract_package_info.try_emplace(pkg_name, {}).add(std::move(reason));
 }
 
 std::string PkgAudit::_check_extract_package_info(const std::string& find_pkg_name,

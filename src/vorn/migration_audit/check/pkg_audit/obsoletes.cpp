@@ -177,7 +177,7 @@ bool PkgAudit::_check_extract_install_pkg(const std::string& check_pkg_name,
 void PkgAudit::_check_extract_pkg_info(const std::string& pkg_name,
                                        std::vector<std::string>& backup_package,
                                        const NameSet& upgrade_packages) const {
-    const std::vector<ReasonTuple>* reasons = extract_package_info.find(pkg_name);
+    const ReasonList* reasons = extract_package_info.find(pkg_name);
     if (!reasons) return;
     for (const auto& reason : *reasons) {
         const auto* pulled_in =

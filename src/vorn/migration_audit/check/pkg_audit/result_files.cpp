@@ -25,7 +25,7 @@ namespace {
 
 // The map's names are distinct, so members are appended without the object's linear
 // key search.
-Json reasons_json(const runtime::OrderedMap<std::vector<ReasonTuple>>& reasons) {
+Json reasons_json(const runtime::OrderedMap<ReasonList>& reasons) {
     Json result = Json::object();
     auto& members = result.get_ref<Json::object_t&>();
     members.reserve(reasons.size());

@@ -93,7 +93,10 @@ std::string BinpkgNeedsScanner::get_software(const ParsedRequire& require, std::
 }
 
 std::string BinpkgNeedsScanner::get_software_on_host(const ParsedRequire& require) const {
-    std::string output = Command::run_single_cmd({"rpm", "-q", "--whatprovides", require.name});
+    // The names come from package data: after "--" rpm takes a name that begins with "-"
+    // ("--eval=%(...)" would run a command) as a name, not as an option.
+    std::string output =
+        Command::run_single_cmd({"rpm", "-q", "--whatprovides", "--", require.name});
     for (const std::string& candidate : output_lines(output)) {
         if (candidate.find(kNoProvider) != std::string::npos) continue;
         if (require.symbol.empty()) return candidate;
@@ -130,12 +133,13 @@ VersionMap BinpkgNeedsScanner::_get_software_provide_require_version(
     // The require name is matched as plain text, and "-e" keeps a name that begins with
     // "-" from being read as an option.
     std::string output = Command::run_mult_cmd(
-        {{"rpm", "-q", "--provides", software_name}, {"grep", "-F", "-e", require_name}});
+        {{"rpm", "-q", "--provides", "--", software_name}, {"grep", "-F", "-e", require_name}});
     return parse_require(runtime::strip(output)).version;
 }
 
 VersionMap BinpkgNeedsScanner::_get_software_version(const std::string& software_name) const {
-    return runtime::parse_rpm_info_version(Command::run_single_cmd({"rpm", "-qi", software_name}));
+    return runtime::parse_rpm_info_version(
+        Command::run_single_cmd({"rpm", "-qi", "--", software_name}));
 }
 
 }  // namespace vorn::binpkg_needs_scanner

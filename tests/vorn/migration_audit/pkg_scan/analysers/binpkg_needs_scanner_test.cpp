@@ -92,6 +92,23 @@ TEST_F(HostRoad, ReadsVersionsOfInstalledPackages) {
     EXPECT_EQ(scanner._get_software_provide_require_version("hostlib", "absent"), VersionMap{});
 }
 
+// Names from package data reach rpm as names, never as options: one that spells an
+// option which evaluates a macro runs nothing and is answered as an unknown name.
+TEST_F(HostRoad, NamesThatLookLikeOptionsRunNothing) {
+    testkit::TempDir dir;
+    const std::string marker = (dir / "ran").string();
+    const std::string evaluating = "--eval=%(touch " + marker + ")";
+    EXPECT_EQ(on_host(evaluating), "");
+    EXPECT_EQ(on_host(evaluating + " >= 1"), "");
+    EXPECT_EQ(scanner._get_software_version(evaluating), VersionMap{});
+    EXPECT_EQ(scanner._get_software_provide_require_version(evaluating, "demo(api)"), VersionMap{});
+    EXPECT_FALSE(std::filesystem::exists(marker));
+    // The sound names still answer.
+    EXPECT_EQ(on_host("demo(api) >= 1.9"), "hostlib-2.0-1.noarch");
+    EXPECT_EQ(scanner._get_software_provide_require_version("hostlib", "demo(api)"),
+              (VersionMap{{}, {"1", "5"}, {}}));
+}
+
 class KnowledgeBaseRoad : public ::testing::Test {
   protected:
     void SetUp() override { testkit::install_sample_kb_and_check(); }

@@ -1,0 +1,33 @@
+#include "vorn/logger/logger.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "testkit/testkit.hpp"
+
+namespace vorn::logger {
+namespace {
+
+// Whatever logs a repository address, the line that reaches a handler shows no password;
+// lines without one arrive as they were written.
+TEST(Logger, PasswordsOfAddressesNeverReachAHandler) {
+    const std::pair<std::string, std::string> lines[] = {
+        {"repo sources              :http://alice:S3cretPW@mirror/os,https://bob:pw2@m2/x",
+         "repo sources              :http://alice:******@mirror/os,https://bob:******@m2/x"},
+        {"Command error : ['wget', 'http://alice:S3c@ret@10.0.0.1:8080/r/repomd.xml']",
+         "Command error : ['wget', 'http://alice:******@10.0.0.1:8080/r/repomd.xml']"},
+        {"download http://alice@mirror/os and file:///srv/repo",
+         "download http://alice@mirror/os and file:///srv/repo"},
+        {"a:b@c without a scheme, 100% done", "a:b@c without a scheme, 100% done"},
+    };
+    testkit::LogCapture logs;
+    for (const auto& [written, shown] : lines) log().warning("%s", written);
+    log().log(Level::ERROR, "failed: ftp://carol:hunter2@host");
+    std::vector<std::string> expected;
+    for (const auto& [written, shown] : lines) expected.push_back(shown);
+    expected.push_back("failed: ftp://carol:******@host");
+    EXPECT_EQ(logs.messages(), expected);
+}
+
+}  // namespace
+}  // namespace vorn::logger
