@@ -22,6 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using pkg_audit_test::source_records;
+using testing::AllOf;
 using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::StartsWith;
@@ -402,6 +403,30 @@ TEST_F(PkgAuditRun, ARepositoryWithoutReadableDatabasesStopsTheRun) {
         }
         EXPECT_FALSE(fs::exists(audit_ptr->output_path)) << c.name;
     }
+}
+
+// A repository whose index names no filelists database: its packages are still seen,
+// without files, and the run ends with its result after a warning naming the repository.
+TEST_F(PkgAuditRun, ARepositoryWithoutFileListsIsAWarningAndTheRunGoesOn) {
+    testkit::TempDir served;
+    fs::copy(world_->path() / "first", served / "nofl", fs::copy_options::recursive);
+    testkit::shell("cd '" + (served / "nofl").string() +
+                   "' && python3 -c \"import re; p = 'repodata/repomd.xml'; s = open(p).read(); "
+                   "open(p, 'w').write(re.sub('<data type=.filelists_db.>.*?</data>', '', s, "
+                   "flags=re.S))\" && ! grep -q filelists.sqlite repodata/repomd.xml");
+    repo_test::HttpServer server(served.path());
+    const std::string address = server.url("nofl");
+    const auto records = source_records({{.name = "plain"}});
+    auto audit_ptr = audit(records, address);
+    testkit::LogCapture log;
+    audit_ptr->run();
+    EXPECT_THAT(log.at(logger::Level::WARNING),
+                testing::Contains(AllOf(StartsWith("destination repository " + address +
+                                                   " gave no filelists database: "),
+                                        HasSubstr("names no filelists database"))));
+    EXPECT_TRUE(fs::exists(result_file(*audit_ptr, "check_result-")));
+    // Its package is still the upgrade target.
+    EXPECT_TRUE(audit_ptr->dest_package_info.contains("plain-2.0-1.noarch.rpm"));
 }
 
 // Text that gzip or JSON cannot make smaller, so its size is known on disk.
