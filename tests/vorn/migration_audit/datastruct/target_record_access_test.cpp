@@ -14,6 +14,7 @@
 
 #include "testkit/repo_fixture.hpp"
 #include "testkit/testkit.hpp"
+#include "vorn/migration_audit/datastruct/target_record_access/database_check.hpp"
 #include "vorn/migration_audit/tool/exception.hpp"
 #include "vorn/migration_audit/tool/utils.hpp"
 #include "vorn/runtime/errors.hpp"
@@ -536,6 +537,19 @@ TEST_F(TargetRecordAccessTest, ADatabaseWhoseSchemaCouldMakeHugeRowsIsRefused) {
         EXPECT_THAT(failure, EndsWith("-primary.sqlite is refused: " + c.fault));
         EXPECT_TRUE(fs::is_empty(store.dest_data.at(address))) << "data left behind";
     }
+
+    // A folder of metadata fetched before is checked the same way when the audit takes it.
+    repo("sound");
+    DestDatabaseOperate fetched;
+    fetched.add_source("file://" + (tmp / "repos" / "sound").string(), out());
+    const std::string primary = fetched.find_file_by_suffix("primary.sqlite").at(0);
+    repo_test::sh(tmp.path(), "python3 -c \"import sqlite3; db = sqlite3.connect('" + primary +
+                                  "'); db.execute(\\\"" + cases[0].sql + "\\\"); db.commit()\"");
+    DestDatabaseOperate local;
+    local.add_source(out(), "ignored");
+    EXPECT_EQ(failure_of([&] { require_databases(local); }),
+              "destination repository " + out() + ": " + fs::path(primary).filename().string() +
+                  " is refused: " + cases[0].fault);
 }
 
 // Tiny files that each unpack to much: each alone would fit the disk, together they fill

@@ -7,6 +7,7 @@
 #include "vorn/migration_audit/tool/exception.hpp"
 #include "vorn/migration_audit/tool/logs.hpp"
 #include "vorn/runtime/address_mask.hpp"
+#include "vorn/runtime/sql_untrusted.hpp"
 #include "vorn/runtime/text.hpp"
 
 namespace vorn::target_record_access {
@@ -41,11 +42,24 @@ void require_databases(const DestDatabaseOperate& store) {
         const std::string repository = "destination repository " + runtime::mask_address(source);
         if (const std::string reason = missing_database(directory, "primary"); !reason.empty())
             throw BaseCustomException(repository + " gave no primary database: " + reason);
+        // A fetch checked its databases as it unpacked them.
+        if (!fetched) {
+            for (const std::string kind : {"*primary.sqlite", "*filelists.sqlite"}) {
+                for (const auto& path : search_tree(directory, kind))
+                    refuse_unsafe_database(repository, path);
+            }
+        }
         // Its packages are still seen, only without their file lists.
         if (const std::string reason = missing_database(directory, "filelists"); !reason.empty())
             LOG.warning(repository + " gave no filelists database: " + reason +
                         "; its packages are checked without their file lists");
     }
+}
+
+void refuse_unsafe_database(const std::string& repository, const std::string& path) {
+    if (const std::string fault = runtime::sql::untrusted_schema_fault(path); !fault.empty())
+        throw BaseCustomException(repository + ": " + runtime::basename(path) +
+                                  " is refused: " + fault);
 }
 
 }  // namespace vorn::target_record_access

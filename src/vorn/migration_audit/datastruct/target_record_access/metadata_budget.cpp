@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "vorn/migration_audit/component/decompress/root_inflater.hpp"
+#include "vorn/migration_audit/tool/exception.hpp"
 
 namespace vorn::target_record_access {
 
@@ -10,6 +11,13 @@ MetadataBudget::MetadataBudget(const std::string& folder) {
     const std::int64_t half_free = root_inflater::free_space(folder) / 2;
     total_ = std::min(kRunMetadataLimit, half_free);
     if (half_free < kRunMetadataLimit) free_space_of_ = folder;
+}
+
+std::int64_t MetadataBudget::bound(std::int64_t cap, const std::string& repository,
+                                   const std::string& file) const {
+    if (left() <= 0)
+        throw BaseCustomException(repository + ": " + file + " is not fetched: " + account());
+    return std::min(cap, left());
 }
 
 std::string MetadataBudget::account() const {

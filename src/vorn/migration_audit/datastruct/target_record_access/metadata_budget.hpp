@@ -27,6 +27,11 @@ class MetadataBudget {
     std::int64_t left() const { return total_ - spent_; }
     // Counts bytes written.
     void spend(std::int64_t bytes) { spent_ += bytes; }
+    // The most the next download may take: cap, or what is left when that is less.
+    // Raises BaseCustomException "<repository>: <file> is not fetched: <account>" when
+    // nothing is left.
+    std::int64_t bound(std::int64_t cap, const std::string& repository,
+                       const std::string& file) const;
     // "the metadata of one run may take 8192 MiB, of which 3 MiB were left", for messages.
     std::string account() const;
 

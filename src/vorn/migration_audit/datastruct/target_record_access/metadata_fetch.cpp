@@ -12,6 +12,7 @@
 #include "vorn/migration_audit/component/decompress/inflate_maker.hpp"
 #include "vorn/migration_audit/component/decompress/root_inflater.hpp"
 #include "vorn/migration_audit/datastruct/target_record_access.hpp"
+#include "vorn/migration_audit/datastruct/target_record_access/database_check.hpp"
 #include "vorn/migration_audit/datastruct/target_record_access/repomd_reader.hpp"
 #include "vorn/migration_audit/datastruct/target_record_access/tree_search.hpp"
 #include "vorn/migration_audit/tool/exception.hpp"
@@ -20,7 +21,6 @@
 #include "vorn/runtime/address_mask.hpp"
 #include "vorn/runtime/errors.hpp"
 #include "vorn/runtime/sha256.hpp"
-#include "vorn/runtime/sql_untrusted.hpp"
 #include "vorn/runtime/text.hpp"
 
 namespace vorn::target_record_access {
@@ -133,7 +133,10 @@ void DestDatabaseOperate::_download(const std::string& repo_source,
                                     const std::string& data_result) {
     const std::string url_address = runtime::path_join(repo_source, "repodata", "repomd.xml");
     MetadataBudget& budget = budget_for(data_result);
-    _download_file_by_cmd(url_address, data_result, std::min(kIndexDownloadLimit, budget.left()));
+    _download_file_by_cmd(
+        url_address, data_result,
+        budget.bound(kIndexDownloadLimit, "destination repository " + mask_address(repo_source),
+                     "repomd.xml"));
     const std::string repomd_xml = runtime::path_join(data_result, "repomd.xml");
     if (!path_exists(repomd_xml))
         throw BaseCustomException("download file error " + mask_address(url_address));
@@ -159,10 +162,8 @@ void DestDatabaseOperate::_parse_and_download_file(const XmlElement& elem,
         const std::string url = runtime::path_join(repo_source, value);
         const std::string file_name = runtime::basename(value);
         const std::string result_path = runtime::path_join(data_result, file_name);
-        if (budget.left() <= 0)
-            throw BaseCustomException(repository + ": " + file_name +
-                                      " is not fetched: " + budget.account());
-        const std::int64_t download_bound = std::min(kDatabaseDownloadLimit, budget.left());
+        const std::int64_t download_bound =
+            budget.bound(kDatabaseDownloadLimit, repository, file_name);
         for (int attempt = 0; attempt < kAttempts; ++attempt) {
             _download_file_by_cmd(url, data_result, download_bound);
             if (!path_exists(result_path)) {
@@ -195,11 +196,7 @@ void DestDatabaseOperate::_parse_and_download_file(const XmlElement& elem,
         }
         // A database left packed is never opened.
         if (!database.ends_with(".sqlite")) continue;
-        if (const std::string fault = runtime::sql::untrusted_schema_fault(database);
-            !fault.empty()) {
-            throw BaseCustomException(repository + ": " + runtime::basename(database) +
-                                      " is refused: " + fault);
-        }
+        refuse_unsafe_database(repository, database);
     }
 }
 
