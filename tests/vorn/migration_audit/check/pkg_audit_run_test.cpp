@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "pkg_audit_world.hpp"
 #include "testkit/repo_fixture.hpp"
@@ -427,6 +428,41 @@ TEST_F(PkgAuditRun, ARepositoryWithoutFileListsIsAWarningAndTheRunGoesOn) {
     EXPECT_TRUE(fs::exists(result_file(*audit_ptr, "check_result-")));
     // Its package is still the upgrade target.
     EXPECT_TRUE(audit_ptr->dest_package_info.contains("plain-2.0-1.noarch.rpm"));
+}
+
+// A download time-out of zero cannot fetch anything, but it must not stop a run on
+// metadata already on disk: it is refused only when a download is about to start.
+TEST_F(PkgAuditRun, AZeroDownloadTimeOutStopsOnlyARunThatDownloads) {
+    ASSERT_TRUE(testkit::in_sandbox());
+    const std::string config = target_record_access::DOWNLOAD_CONFIG_FILE;
+    const std::optional<std::string> saved =
+        fs::exists(config) ? std::optional(testkit::read_file(config)) : std::nullopt;
+    struct Restore {
+        const std::string& path;
+        const std::optional<std::string>& content;
+        ~Restore() {
+            if (content) {
+                testkit::write_file(path, *content);
+            } else {
+                fs::remove(path);
+            }
+        }
+    } restore{config, saved};
+    testkit::TempDir kept;
+    target_record_access::DestDatabaseOperate().add_source(source("second"), kept.str());
+    testkit::write_file(config, "[download]\ntimeout = 0\n");
+
+    auto offline = audit(no_records_, kept.str());
+    offline->run();
+    EXPECT_TRUE(fs::exists(result_file(*offline, "check_result-")));
+
+    auto online = audit(no_records_, source("second"));
+    try {
+        online->run();
+        ADD_FAILURE() << "a download ran with a time-out of zero";
+    } catch (const BaseCustomException& error) {
+        EXPECT_THAT(error.what(), HasSubstr("[download] timeout is \"0\""));
+    }
 }
 
 // Text that gzip or JSON cannot make smaller, so its size is known on disk.
