@@ -8,9 +8,11 @@
 #include <spawn.h>
 #include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <stdexcept>
@@ -151,7 +153,8 @@ std::string HttpServer::url(const std::string& path) const {
     return "http://127.0.0.1:" + std::to_string(port_) + "/" + path;
 }
 
-RudeServer::RudeServer(std::string reply) : reply_(std::move(reply)) {
+RudeServer::RudeServer(std::string reply, std::size_t then_stream)
+    : reply_(std::move(reply)), then_stream_(then_stream) {
     listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address = loopback(0);
     socklen_t length = sizeof address;
@@ -171,6 +174,7 @@ RudeServer::RudeServer(std::string reply) : reply_(std::move(reply)) {
             char request[4096];
             (void)::recv(client, request, sizeof request, 0);
             if (!reply_.empty()) (void)::send(client, reply_.data(), reply_.size(), MSG_NOSIGNAL);
+            if (then_stream_) stream_to(client);
             ::close(client);
         }
     });
@@ -180,6 +184,23 @@ RudeServer::~RudeServer() {
     stop_ = true;
     thread_.join();
     ::close(listener_);
+}
+
+// Ends when the client goes, when then_stream_ bytes are out, after half a minute, or
+// when the server is stopped; a client that stops reading ends it within a second.
+void RudeServer::stream_to(int client) {
+    const timeval wait{1, 0};
+    ::setsockopt(client, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
+    const std::string filler(64 * 1024, ' ');
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (std::size_t sent = 0; sent < then_stream_ && !stop_;) {
+        if (std::chrono::steady_clock::now() > deadline) break;
+        const ssize_t wrote = ::send(client, filler.data(),
+                                     std::min(filler.size(), then_stream_ - sent), MSG_NOSIGNAL);
+        if (wrote <= 0) break;
+        sent += static_cast<std::size_t>(wrote);
+        streamed_ += static_cast<std::size_t>(wrote);
+    }
 }
 
 std::string RudeServer::url(const std::string& path) const {

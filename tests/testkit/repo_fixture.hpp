@@ -48,22 +48,29 @@ class HttpServer {
     int port_ = 0;
 };
 
-// Accepts connections on 127.0.0.1 and answers each with `reply` (possibly nothing)
-// before closing it.
+// Accepts connections on 127.0.0.1 and answers each with `reply` (possibly nothing),
+// then with up to `then_stream` bytes of filler for as long as the client reads (a
+// server that sends without end, bounded for the test), before closing it.
 class RudeServer {
   public:
-    explicit RudeServer(std::string reply);
+    explicit RudeServer(std::string reply, std::size_t then_stream = 0);
     ~RudeServer();
     RudeServer(const RudeServer&) = delete;
     RudeServer& operator=(const RudeServer&) = delete;
     std::string url(const std::string& path = "") const;
     int connections() const { return connections_; }
+    // Filler bytes sent so far, over all connections.
+    std::size_t streamed() const { return streamed_; }
 
   private:
+    void stream_to(int client);
+
     int listener_ = -1;
     int port_ = 0;
     std::string reply_;
+    std::size_t then_stream_ = 0;
     std::atomic<int> connections_{0};
+    std::atomic<std::size_t> streamed_{0};
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };

@@ -294,6 +294,14 @@ sqlite3* Connection::handle() {
     // A quoted name that is no column must fail, never read as a string literal.
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+    // Every file is read as untrusted data: a downloaded repository database is one. Its
+    // schema may call no function that is not harmless, and no value, row or schema
+    // statement may grow past what real metadata holds, so that a tiny file cannot make
+    // huge values (see untrusted_schema_fault for what the limits leave).
+    sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_limit(db, SQLITE_LIMIT_LENGTH, kMaxValueBytes);
+    sqlite3_limit(db, SQLITE_LIMIT_SQL_LENGTH, kMaxStatementBytes);
     // Pages are read through a read-only mapping instead of a read call per page.
     sqlite3_exec(db, "PRAGMA mmap_size = 268435456", nullptr, nullptr, nullptr);
     db_ = db;

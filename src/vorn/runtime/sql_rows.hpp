@@ -112,8 +112,16 @@ class MultipleResultsFound : public std::runtime_error {
 std::string select_sql(const Select& select, bool first_only);
 std::string count_sql(const Select& select);
 
-// One read-only connection to a SQLite file. The file is opened at the first statement,
-// so making a connection never fails; statements may run from any thread.
+// The largest value or row a connection reads. A real package description or one
+// directory's file names in a file list is kilobytes long.
+inline constexpr int kMaxValueBytes = 8 << 20;
+// The longest statement, the schema's own among them (a real one is about a kilobyte).
+inline constexpr int kMaxStatementBytes = 1 << 20;
+
+// One read-only connection to a SQLite file, which is taken as untrusted data: no
+// function of its schema runs unless SQLite deems it harmless, and values, rows and
+// statements are bounded as above. The file is opened at the first statement, so making
+// a connection never fails; statements may run from any thread.
 class Connection {
   public:
     explicit Connection(std::string path);

@@ -116,7 +116,7 @@ CompletedRun Command::run_single_cmd_status(const Argv& cmd, const RunOptions& o
     if (cmd.empty()) throw runtime::ValueError("empty argument list");
     detail::StartedChild child;
     try {
-        child = detail::start_child({.argv = &cmd});
+        child = detail::start_child({.argv = &cmd, .max_file_size = options.max_file_size});
     } catch (...) {
         return {handle_current_failure(options.raise_exception), std::nullopt};
     }

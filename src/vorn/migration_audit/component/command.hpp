@@ -1,6 +1,7 @@
 #pragma once
 // Starts external programs without a shell, each in a session of its own, and returns
 // what they wrote to standard output.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,6 +12,10 @@ struct RunOptions {
     std::optional<double> timeout;  // seconds; no value: wait as long as the program runs
     bool raise_exception = false;
     bool show_error = true;
+    // Bytes any file the program writes may reach: a write past them ends the program
+    // with SIGXFSZ (returncode -SIGXFSZ), without a core file. For programs that write
+    // what a remote side sends, which could otherwise fill the disk.
+    std::optional<std::uint64_t> max_file_size;
 };
 
 // What one program left: its standard output and, when it ran to an end, its exit
@@ -21,7 +26,7 @@ struct CompletedRun {
 };
 
 class Command {
-public:
+  public:
     using Argv = std::vector<std::string>;
 
     // Runs one program and returns its standard output ("\r\n" and lone "\r" become

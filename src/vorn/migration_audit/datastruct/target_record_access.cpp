@@ -53,6 +53,24 @@ std::vector<std::string> distinct_sources(const std::string& repo_sources) {
     return sources;
 }
 
+// After a failed fetch nothing it wrote stays: a half-fetched tree is no use, and what
+// a hostile repository sent may be large. The repository folders themselves stay, empty.
+// Best effort: the error that ended the fetch is the one to report.
+void empty_repository_folders(const std::string& source_dir) noexcept {
+    try {
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(source_dir, error)) {
+            if (entry.is_directory(error) && !entry.is_symlink(error)) {
+                for (const auto& inner : std::filesystem::directory_iterator(entry.path(), error))
+                    std::filesystem::remove_all(inner.path(), error);
+            } else {
+                std::filesystem::remove(entry.path(), error);
+            }
+        }
+    } catch (...) {
+    }
+}
+
 }  // namespace
 
 DestDatabaseOperate::DestDatabaseOperate() : download_cmd(_read_download_cmd()) {}
@@ -98,14 +116,22 @@ void DestDatabaseOperate::download_source(const std::string& repo_sources_text,
         std::filesystem::remove_all(source_dir);
     runtime::makedirs(source_dir, configs::DIR_MODE, false);
     LOG.info("start download source database ...");
-    for (const auto& source : distinct_sources(repo_sources_text)) {
-        LOG.info("download source for " + mask_address(source) + "...");
-        const std::string data_result = runtime::path_join(source_dir, runtime::uuid1());
-        runtime::makedirs(data_result, configs::DIR_MODE, false);
-        LOG.info("results are saved in " + data_result);
-        dest_data[source] = data_result;
-        _download(source, data_result);
+    budget_.emplace(source_dir);
+    try {
+        for (const auto& source : distinct_sources(repo_sources_text)) {
+            LOG.info("download source for " + mask_address(source) + "...");
+            const std::string data_result = runtime::path_join(source_dir, runtime::uuid1());
+            runtime::makedirs(data_result, configs::DIR_MODE, false);
+            LOG.info("results are saved in " + data_result);
+            dest_data[source] = data_result;
+            _download(source, data_result);
+        }
+    } catch (...) {
+        budget_.reset();
+        empty_repository_folders(source_dir);
+        throw;
     }
+    budget_.reset();
     utils::save_data_to_json_file(runtime::path_join(source_dir, URL_PATH_JSON),
                                   address_map_json(dest_data));
 }

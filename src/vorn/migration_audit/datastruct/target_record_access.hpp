@@ -5,10 +5,13 @@
 // that already exists, with the map from every file back to its repository address.
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
+
+#include "vorn/migration_audit/datastruct/target_record_access/metadata_budget.hpp"
 
 namespace vorn::target_record_access {
 
@@ -43,7 +46,9 @@ class DestDatabaseOperate {
     void _download(const std::string& repo_source, const std::string& data_result);
     void _parse_and_download_file(const XmlElement& elem, const std::string& repo_source,
                                   const std::string& data_result);
-    void _download_file_by_cmd(const std::string& url_address, const std::string& data_result);
+    // A download that grows past max_bytes is stopped, removed and refused.
+    void _download_file_by_cmd(const std::string& url_address, const std::string& data_result,
+                               std::int64_t max_bytes = kIndexDownloadLimit);
 
     std::string repo_sources;
     std::string output_dir;
@@ -52,6 +57,12 @@ class DestDatabaseOperate {
     std::vector<std::string> download_cmd;
     std::unordered_map<std::string, std::string> path_to_url;
     std::map<std::string, std::vector<std::string>> suffix_to_path;
+
+  private:
+    // What the fetch under way may still write; made by download_source (or by the first
+    // fetch of a repository outside it).
+    MetadataBudget& budget_for(const std::string& data_result);
+    std::optional<MetadataBudget> budget_;
 };
 
 // The configuration file holding the [download] section.

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "pkg_audit_world.hpp"
 #include "testkit/repo_fixture.hpp"
@@ -22,6 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using pkg_audit_test::source_records;
+using testing::AllOf;
 using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::StartsWith;
@@ -401,6 +403,65 @@ TEST_F(PkgAuditRun, ARepositoryWithoutReadableDatabasesStopsTheRun) {
                 EXPECT_THAT(message, StartsWith("destination repository " + address + " gave no"));
         }
         EXPECT_FALSE(fs::exists(audit_ptr->output_path)) << c.name;
+    }
+}
+
+// A repository whose index names no filelists database: its packages are still seen,
+// without files, and the run ends with its result after a warning naming the repository.
+TEST_F(PkgAuditRun, ARepositoryWithoutFileListsIsAWarningAndTheRunGoesOn) {
+    testkit::TempDir served;
+    fs::copy(world_->path() / "first", served / "nofl", fs::copy_options::recursive);
+    testkit::shell("cd '" + (served / "nofl").string() +
+                   "' && python3 -c \"import re; p = 'repodata/repomd.xml'; s = open(p).read(); "
+                   "open(p, 'w').write(re.sub('<data type=.filelists_db.>.*?</data>', '', s, "
+                   "flags=re.S))\" && ! grep -q filelists.sqlite repodata/repomd.xml");
+    repo_test::HttpServer server(served.path());
+    const std::string address = server.url("nofl");
+    const auto records = source_records({{.name = "plain"}});
+    auto audit_ptr = audit(records, address);
+    testkit::LogCapture log;
+    audit_ptr->run();
+    EXPECT_THAT(log.at(logger::Level::WARNING),
+                testing::Contains(AllOf(StartsWith("destination repository " + address +
+                                                   " gave no filelists database: "),
+                                        HasSubstr("names no filelists database"))));
+    EXPECT_TRUE(fs::exists(result_file(*audit_ptr, "check_result-")));
+    // Its package is still the upgrade target.
+    EXPECT_TRUE(audit_ptr->dest_package_info.contains("plain-2.0-1.noarch.rpm"));
+}
+
+// A download time-out of zero cannot fetch anything, but it must not stop a run on
+// metadata already on disk: it is refused only when a download is about to start.
+TEST_F(PkgAuditRun, AZeroDownloadTimeOutStopsOnlyARunThatDownloads) {
+    ASSERT_TRUE(testkit::in_sandbox());
+    const std::string config = target_record_access::DOWNLOAD_CONFIG_FILE;
+    const std::optional<std::string> saved =
+        fs::exists(config) ? std::optional(testkit::read_file(config)) : std::nullopt;
+    struct Restore {
+        const std::string& path;
+        const std::optional<std::string>& content;
+        ~Restore() {
+            if (content) {
+                testkit::write_file(path, *content);
+            } else {
+                fs::remove(path);
+            }
+        }
+    } restore{config, saved};
+    testkit::TempDir kept;
+    target_record_access::DestDatabaseOperate().add_source(source("second"), kept.str());
+    testkit::write_file(config, "[download]\ntimeout = 0\n");
+
+    auto offline = audit(no_records_, kept.str());
+    offline->run();
+    EXPECT_TRUE(fs::exists(result_file(*offline, "check_result-")));
+
+    auto online = audit(no_records_, source("second"));
+    try {
+        online->run();
+        ADD_FAILURE() << "a download ran with a time-out of zero";
+    } catch (const BaseCustomException& error) {
+        EXPECT_THAT(error.what(), HasSubstr("[download] timeout is \"0\""));
     }
 }
 

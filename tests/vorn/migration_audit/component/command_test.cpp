@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "testkit/testkit.hpp"
@@ -37,6 +38,27 @@ TEST(CommandSingle, StatusVariantReportsHowTheProgramEnded) {
     EXPECT_EQ(Command::run_single_cmd_status({"vorn-no-such-program"}).returncode, std::nullopt);
     EXPECT_EQ(Command::run_single_cmd_status({"sleep", "5"}, {.timeout = 0.2}).returncode,
               std::nullopt);
+}
+
+// A program that writes past the file-size bound ends with SIGXFSZ, its file cut at the
+// bound; within it, it runs as any other, and one that cannot start is still reported.
+TEST(CommandSingle, AFileSizeBoundStopsTheProgramThatPassesIt) {
+    testkit::TempDir tmp;
+    const std::string file = (tmp / "out").string();
+    const RunOptions bounded{.max_file_size = 1 << 20};
+    EXPECT_EQ(
+        Command::run_single_cmd_status(
+            {"dd", "if=/dev/zero", "of=" + file, "bs=65536", "count=48", "status=none"}, bounded)
+            .returncode,
+        -SIGXFSZ);
+    EXPECT_EQ(std::filesystem::file_size(file), 1u << 20);
+    const auto within = Command::run_single_cmd_status(
+        {"sh", "-c", "head -c 1000 /dev/zero > '" + file + "' && kill -PIPE $$"}, bounded);
+    EXPECT_EQ(within.returncode, -SIGPIPE);
+    EXPECT_EQ(std::filesystem::file_size(file), 1000u);
+    EXPECT_THROW(Command::run_single_cmd_status({"vorn-no-such-program"},
+                                                {.raise_exception = true, .max_file_size = 1}),
+                 runtime::FileNotFoundError);
 }
 
 // Progress on standard error (wget's, for one) must not read as a failure: only a

@@ -5,6 +5,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 
 #include "testkit/repo_fixture.hpp"
 #include "testkit/testkit.hpp"
+#include "vorn/migration_audit/datastruct/target_record_access/database_check.hpp"
 #include "vorn/migration_audit/tool/exception.hpp"
 #include "vorn/migration_audit/tool/utils.hpp"
 #include "vorn/runtime/errors.hpp"
@@ -413,16 +415,29 @@ TEST_F(TargetRecordAccessTest, DownloadSettings) {
     }
 }
 
-// A time-out that ends every download at once is refused before the first one, naming
-// the file, the key and the value found.
-TEST_F(TargetRecordAccessTest, TimeoutThatCannotWorkIsRefused) {
-    for (const std::string value : {"0", "-5", " +0 ", "-0"}) {
-        SCOPED_TRACE(value);
-        write_download_config("timeout = " + value + "\n");
-        const std::string failure = failure_of([] { DestDatabaseOperate store; });
-        EXPECT_THAT(failure, HasSubstr(DOWNLOAD_CONFIG_FILE + ": [download] timeout is \"" +
-                                       runtime::strip(value) + "\""));
-        EXPECT_THAT(failure, HasSubstr("expected a number of seconds above 0"));
+// A time-out that would end every download at once is refused where a download is about
+// to start, naming the file, the key and the value; metadata already on disk needs none.
+TEST_F(TargetRecordAccessTest, TimeoutThatCannotWorkIsRefusedOnlyForADownload) {
+    repo("main");
+    const std::string address = "file://" + (tmp / "repos" / "main").string();
+    DestDatabaseOperate fetched;
+    fetched.add_source(address, out());
+    const struct {
+        std::string value;
+        std::string read_as;
+    } cases[] = {{"0", "0"}, {"-5", "-5"}, {" +0 ", "0"}, {"-0", "0"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        write_download_config("timeout = " + c.value + "\n");
+        DestDatabaseOperate local;
+        local.add_source(out(), "ignored");
+        EXPECT_THAT(local.find_file_by_suffix("primary.sqlite"), SizeIs(1));
+
+        DestDatabaseOperate store;
+        const std::string failure =
+            failure_of([&] { store.add_source(address, (tmp / "again").string()); });
+        EXPECT_EQ(failure, DOWNLOAD_CONFIG_FILE + ": [download] timeout is \"" + c.read_as +
+                               "\"; expected a number of seconds above 0");
     }
 }
 
@@ -441,6 +456,147 @@ TEST_F(TargetRecordAccessTest, PasswordsNeverReachTheLog) {
     EXPECT_EQ(failure_of([&] { store.add_source(bad, out()); }),
               "download file error http://reader:******@127.0.0.1:1/none/repodata/repomd.xml");
     for (const auto& line : logs.messages()) EXPECT_THAT(line, Not(HasSubstr("s3cret")));
+}
+
+// Runs in a repository's repodata folder: rewrites its primary database with the SQL
+// given, packs it again under its new digest and names that in the index.
+const char* const kRewritePrimary = R"PY(
+import bz2, glob, hashlib, os, sqlite3, sys
+(old,) = glob.glob('*-primary.sqlite.bz2')
+open('p.sqlite', 'wb').write(bz2.decompress(open(old, 'rb').read()))
+db = sqlite3.connect('p.sqlite')
+db.executescript(sys.argv[1])
+db.commit()
+db.close()
+data = bz2.compress(open('p.sqlite', 'rb').read())
+os.remove('p.sqlite')
+os.remove(old)
+new = hashlib.sha256(data).hexdigest() + '-primary.sqlite.bz2'
+open(new, 'wb').write(data)
+index = open('repomd.xml').read()
+open('repomd.xml', 'w').write(index.replace(old, new))
+)PY";
+
+// Runs in a repository's repodata folder: adds to the index `count` small bzip2 files
+// that each unpack to a valid database of `mib` MiB, named like primary databases.
+const char* const kAddBombs = R"PY(
+import bz2, hashlib, os, sqlite3, sys
+count, mib = int(sys.argv[1]), int(sys.argv[2])
+db = sqlite3.connect('bomb.sqlite')
+db.execute('CREATE TABLE filler (b BLOB)')
+db.executemany('INSERT INTO filler VALUES (zeroblob(?))', [(1 << 20,)] * mib)
+db.commit()
+db.close()
+data = bz2.compress(open('bomb.sqlite', 'rb').read())
+os.remove('bomb.sqlite')
+entries = ''
+for i in range(count):
+    name = hashlib.sha256(data).hexdigest() + '-bomb%d-primary.sqlite.bz2' % i
+    open(name, 'wb').write(data)
+    entries += '<data type="bomb%d"><location href="repodata/%s"/></data>' % (i, name)
+index = open('repomd.xml').read()
+open('repomd.xml', 'w').write(index.replace('</repomd>', entries + '</repomd>'))
+)PY";
+
+// A repository database may not make its rows large by itself: a column computed from
+// an expression, a view or a virtual table in a table's place, a long default copied
+// into every row. The fetch refuses it, naming the repository, and keeps nothing.
+TEST_F(TargetRecordAccessTest, ADatabaseWhoseSchemaCouldMakeHugeRowsIsRefused) {
+    struct Case {
+        std::string name;
+        std::string sql;
+        std::string fault;
+    };
+    const Case cases[] = {
+        {"generated",
+         "ALTER TABLE packages ADD COLUMN big GENERATED ALWAYS AS (hex(zeroblob(16777216)))",
+         "its column packages.big is generated"},
+        {"view",
+         "DROP TABLE packages; CREATE VIEW packages AS SELECT 1 AS pkgKey, "
+         "hex(zeroblob(16777216)) AS description",
+         "it holds the view packages"},
+        {"virtual", "DROP TABLE files; CREATE VIRTUAL TABLE files USING fts5(name, type, pkgKey)",
+         "it holds the virtual table files"},
+        {"default",
+         "ALTER TABLE packages ADD COLUMN big TEXT DEFAULT '" + std::string(64, 'x') + "'",
+         "its column packages.big has a default longer than 32 characters"},
+    };
+    testkit::write_file(tmp / "rewrite.py", kRewritePrimary);
+    for (const auto& c : cases) {
+        repo_test::sh(repo(c.name) / "repodata",
+                      "python3 '" + (tmp / "rewrite.py").string() + "' \"" + c.sql + "\"");
+    }
+    HttpServer server(tmp / "repos");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string address = server.url(c.name);
+        const std::string out_dir = (tmp / ("out-" + c.name)).string();
+        DestDatabaseOperate store;
+        const std::string failure = failure_of([&] { store.add_source(address, out_dir); });
+        EXPECT_THAT(failure, StartsWith("destination repository " + address + ": "));
+        EXPECT_THAT(failure, EndsWith("-primary.sqlite is refused: " + c.fault));
+        EXPECT_TRUE(fs::is_empty(store.dest_data.at(address))) << "data left behind";
+    }
+
+    // A folder of metadata fetched before is checked the same way when the audit takes it.
+    repo("sound");
+    DestDatabaseOperate fetched;
+    fetched.add_source("file://" + (tmp / "repos" / "sound").string(), out());
+    const std::string primary = fetched.find_file_by_suffix("primary.sqlite").at(0);
+    repo_test::sh(tmp.path(), "python3 -c \"import sqlite3; db = sqlite3.connect('" + primary +
+                                  "'); db.execute(\\\"" + cases[0].sql + "\\\"); db.commit()\"");
+    DestDatabaseOperate local;
+    local.add_source(out(), "ignored");
+    EXPECT_EQ(failure_of([&] { require_databases(local); }),
+              "destination repository " + out() + ": " + fs::path(primary).filename().string() +
+                  " is refused: " + cases[0].fault);
+}
+
+// Tiny files that each unpack to much: each alone would fit the disk, together they fill
+// it. The fetch stops when the run's metadata passes its budget (here half the space free
+// on a small disk) and leaves nothing of it behind.
+TEST_F(TargetRecordAccessTest, ManySmallBombsMeetOneBudgetForTheWholeRun) {
+    const fs::path disk = tmp / "disk";
+    fs::create_directories(disk);
+    ASSERT_EQ(::mount("vorn-small", disk.c_str(), "tmpfs", 0, "size=64m"), 0);
+    struct Unmount {
+        fs::path path;
+        ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+    } unmount{disk};
+    testkit::write_file(tmp / "bombs.py", kAddBombs);
+    repo_test::sh(repo("bombs") / "repodata", "python3 '" + (tmp / "bombs.py").string() + "' 4 20");
+    HttpServer server(tmp / "repos");
+    const std::string address = server.url("bombs");
+    const std::string out_dir = (disk / "out").string();
+    DestDatabaseOperate store;
+    const std::string failure = failure_of([&] { store.add_source(address, out_dir); });
+    EXPECT_THAT(failure, StartsWith("destination repository " + address + ": unpacking "));
+    EXPECT_THAT(failure, HasSubstr("-bomb1-primary.sqlite.bz2 stopped: "));
+    EXPECT_THAT(failure,
+                HasSubstr("the metadata of one run may take 32 MiB (half the free space of " +
+                          out_dir + "/source), of which "));
+    EXPECT_TRUE(fs::is_empty(store.dest_data.at(address))) << "data left behind";
+    EXPECT_GT(fs::space(disk).available, std::uintmax_t{60} << 20);
+}
+
+// A server that sends the index without end, and a local index far larger than any real
+// one: the download is stopped at the index's bound, once, and nothing stays.
+TEST_F(TargetRecordAccessTest, AnIndexDownloadIsCutAtItsBound) {
+    RudeServer endless("HTTP/1.0 200 OK\r\nContent-Type: text/xml\r\n\r\n<repomd>", 256 << 20);
+    testkit::write_file(tmp / "repos" / "huge" / "repodata" / "repomd.xml",
+                        "<repomd>" + std::string(3 << 20, ' ') + "</repomd>");
+    for (const std::string& address :
+         {endless.url("repo"), "file://" + (tmp / "repos" / "huge").string()}) {
+        SCOPED_TRACE(address);
+        DestDatabaseOperate store;
+        EXPECT_EQ(failure_of([&] { store.add_source(address, out()); }),
+                  "download of " + address +
+                      "/repodata/repomd.xml stopped at 1 MiB, more than the metadata fetch "
+                      "allows for this file");
+        EXPECT_TRUE(fs::is_empty(store.dest_data.at(address))) << "data left behind";
+    }
+    EXPECT_EQ(endless.connections(), 1);
+    EXPECT_LT(endless.streamed(), std::size_t{32} << 20);
 }
 
 // Listens on 127.0.0.1 and never answers: a connection is taken by the kernel, and the

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -49,6 +50,8 @@ struct ChildSpec {
     const std::vector<std::string>* argv = nullptr;
     std::optional<int> stdin_fd;
     bool discard_stderr = false;
+    // Bytes any file the program writes may reach (see RunOptions::max_file_size).
+    std::optional<std::uint64_t> max_file_size;
 };
 
 struct StartedChild {

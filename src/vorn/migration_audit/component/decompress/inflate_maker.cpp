@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -34,7 +35,8 @@ const std::pair<const char*, Maker> kSelection[] = {
 
 }  // namespace
 
-void InflateMaker::decompress(const std::string& src_file, const std::string& dest_folder) {
+void InflateMaker::decompress(const std::string& src_file, const std::string& dest_folder,
+                              std::optional<std::int64_t> max_size) {
     struct stat info {};
     if (::stat(src_file.c_str(), &info) != 0)
         throw BaseCustomException("File " + src_file + " not exists");
@@ -44,7 +46,9 @@ void InflateMaker::decompress(const std::string& src_file, const std::string& de
     runtime::makedirs(dest_folder, configs::DIR_MODE, true);
     for (const auto& [suffix, maker] : kSelection) {
         if (src_file.ends_with(suffix)) {
-            maker()->decompress(src_file, dest_folder);
+            const auto extractor = maker();
+            if (max_size) extractor->max_size = std::min(extractor->max_size, *max_size);
+            extractor->decompress(src_file, dest_folder);
             return;
         }
     }

@@ -8,7 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "vorn/migration_audit/tool/exception.hpp"
+
 namespace vorn::root_inflater {
+
+// The refusal of an unpacking that would exceed max_size or the free space: callers that
+// set a bound of their own tell it apart from a damaged file.
+class UnpackTooLarge : public BaseCustomException {
+  public:
+    using BaseCustomException::BaseCustomException;
+};
 
 // The unpacked bytes of one compressed file, in order.
 class UnpackedStream {

@@ -1,13 +1,18 @@
 // Whether every repository gave the databases the audit reads. A repository whose index is
-// a web page, names no database or names only forms that are not unpacked here would
-// otherwise look like one that holds no package at all.
+// a web page, names no primary database or names only forms that are not unpacked here
+// would otherwise look like one that holds no package at all, and the plan would remove
+// its packages. File lists are optional: without them packages merely own no files.
 #include "vorn/migration_audit/datastruct/target_record_access/database_check.hpp"
 #include "vorn/migration_audit/datastruct/target_record_access/tree_search.hpp"
 #include "vorn/migration_audit/tool/exception.hpp"
+#include "vorn/migration_audit/tool/logs.hpp"
 #include "vorn/runtime/address_mask.hpp"
+#include "vorn/runtime/sql_untrusted.hpp"
 #include "vorn/runtime/text.hpp"
 
 namespace vorn::target_record_access {
+
+using logs::LOG;
 
 namespace {
 
@@ -34,13 +39,27 @@ void require_databases(const DestDatabaseOperate& store) {
         trees.emplace_back(store.output_dir, store.output_dir);
     }
     for (const auto& [source, directory] : trees) {
-        for (const std::string kind : {"primary", "filelists"}) {
-            const std::string reason = missing_database(directory, kind);
-            if (reason.empty()) continue;
-            throw BaseCustomException("destination repository " + runtime::mask_address(source) +
-                                      " gave no " + kind + " database: " + reason);
+        const std::string repository = "destination repository " + runtime::mask_address(source);
+        if (const std::string reason = missing_database(directory, "primary"); !reason.empty())
+            throw BaseCustomException(repository + " gave no primary database: " + reason);
+        // A fetch checked its databases as it unpacked them.
+        if (!fetched) {
+            for (const std::string kind : {"*primary.sqlite", "*filelists.sqlite"}) {
+                for (const auto& path : search_tree(directory, kind))
+                    refuse_unsafe_database(repository, path);
+            }
         }
+        // Its packages are still seen, only without their file lists.
+        if (const std::string reason = missing_database(directory, "filelists"); !reason.empty())
+            LOG.warning(repository + " gave no filelists database: " + reason +
+                        "; its packages are checked without their file lists");
     }
+}
+
+void refuse_unsafe_database(const std::string& repository, const std::string& path) {
+    if (const std::string fault = runtime::sql::untrusted_schema_fault(path); !fault.empty())
+        throw BaseCustomException(repository + ": " + runtime::basename(path) +
+                                  " is refused: " + fault);
 }
 
 }  // namespace vorn::target_record_access

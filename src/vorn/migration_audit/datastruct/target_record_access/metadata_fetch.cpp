@@ -1,14 +1,18 @@
 // The fetch half of the store: download settings, index and database downloads, and
 // their verification.
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 
 #include "vorn/migration_audit/component/command.hpp"
 #include "vorn/migration_audit/component/decompress/inflate_maker.hpp"
+#include "vorn/migration_audit/component/decompress/root_inflater.hpp"
 #include "vorn/migration_audit/datastruct/target_record_access.hpp"
+#include "vorn/migration_audit/datastruct/target_record_access/database_check.hpp"
 #include "vorn/migration_audit/datastruct/target_record_access/repomd_reader.hpp"
 #include "vorn/migration_audit/datastruct/target_record_access/tree_search.hpp"
 #include "vorn/migration_audit/tool/exception.hpp"
@@ -60,6 +64,12 @@ void remove_file(const std::string& path) {
     if (::unlink(path.c_str()) != 0) runtime::raise_os_error(errno, path);
 }
 
+std::int64_t file_size(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) runtime::raise_os_error(errno, path);
+    return static_cast<std::int64_t>(info.st_size);
+}
+
 }  // namespace
 
 std::vector<std::string> DestDatabaseOperate::_read_download_cmd() {
@@ -70,17 +80,12 @@ std::vector<std::string> DestDatabaseOperate::_read_download_cmd() {
     if (check_certificate == "false") cmd.push_back("--no-check-certificate");
     const std::string timeout_text = download_setting("timeout");
     timeout = parse_integer(timeout_text).value_or(100);
-    // Every download would end at once: better to stop before the first one.
-    if (timeout <= 0) {
-        throw BaseCustomException(DOWNLOAD_CONFIG_FILE + ": [download] timeout is \"" +
-                                  runtime::strip(timeout_text) +
-                                  "\"; expected a number of seconds above 0");
-    }
     return cmd;
 }
 
 void DestDatabaseOperate::_download_file_by_cmd(const std::string& url_address,
-                                                const std::string& data_result) {
+                                                const std::string& data_result,
+                                                std::int64_t max_bytes) {
     // The download names its target in full, so the working directory stays: relative
     // paths that the user gave keep their meaning for the rest of the run.
     LOG.info("downloading " + mask_address(url_address) + " ...");
@@ -94,23 +99,48 @@ void DestDatabaseOperate::_download_file_by_cmd(const std::string& url_address,
     } else {
         throw BaseCustomException("can not download " + mask_address(url_address));
     }
+    // Every run would end at once. Checked here, not when the settings are read, so that
+    // an audit on metadata already on disk never needs a usable value.
+    if (timeout <= 0) {
+        throw BaseCustomException(DOWNLOAD_CONFIG_FILE + ": [download] timeout is \"" +
+                                  std::to_string(timeout) +
+                                  "\"; expected a number of seconds above 0");
+    }
+    // A server that sends without end must not fill the disk: the program is stopped
+    // when its file grows past the bound, and such a file is not tried again.
+    const auto bound = static_cast<std::uint64_t>(std::max<std::int64_t>(max_bytes, 0));
     for (int run = 0; run < kAttempts; ++run) {
         const auto finished = command::Command::run_single_cmd_status(
-            cmd, {.timeout = timeout, .raise_exception = false});
+            cmd, {.timeout = timeout, .raise_exception = false, .max_file_size = bound});
         if (finished.returncode != 0) remove_failed_target(file_path);
+        if (finished.returncode == -SIGXFSZ) {
+            throw BaseCustomException("download of " + mask_address(url_address) + " stopped at " +
+                                      mib(max_bytes) +
+                                      ", more than the metadata fetch allows for this file");
+        }
         if (path_exists(file_path)) return;
     }
     if (!path_exists(file_path))
         throw BaseCustomException("download file error " + mask_address(url_address));
 }
 
+MetadataBudget& DestDatabaseOperate::budget_for(const std::string& data_result) {
+    if (!budget_) budget_.emplace(data_result);
+    return *budget_;
+}
+
 void DestDatabaseOperate::_download(const std::string& repo_source,
                                     const std::string& data_result) {
     const std::string url_address = runtime::path_join(repo_source, "repodata", "repomd.xml");
-    _download_file_by_cmd(url_address, data_result);
+    MetadataBudget& budget = budget_for(data_result);
+    _download_file_by_cmd(
+        url_address, data_result,
+        budget.bound(kIndexDownloadLimit, "destination repository " + mask_address(repo_source),
+                     "repomd.xml"));
     const std::string repomd_xml = runtime::path_join(data_result, "repomd.xml");
     if (!path_exists(repomd_xml))
         throw BaseCustomException("download file error " + mask_address(url_address));
+    budget.spend(file_size(repomd_xml));
     read_xml_elements(repomd_xml, [&](const XmlElement& element) {
         if (element.name.find("location") != std::string::npos) {
             _parse_and_download_file(element, repo_source, data_result);
@@ -121,6 +151,8 @@ void DestDatabaseOperate::_download(const std::string& repo_source,
 void DestDatabaseOperate::_parse_and_download_file(const XmlElement& elem,
                                                    const std::string& repo_source,
                                                    const std::string& data_result) {
+    MetadataBudget& budget = budget_for(data_result);
+    const std::string repository = "destination repository " + mask_address(repo_source);
     for (const auto& [attribute, raw_value] : elem.attributes) {
         const std::string value = runtime::strip(raw_value);
         if (value.find("primary.sqlite") == std::string::npos &&
@@ -130,8 +162,10 @@ void DestDatabaseOperate::_parse_and_download_file(const XmlElement& elem,
         const std::string url = runtime::path_join(repo_source, value);
         const std::string file_name = runtime::basename(value);
         const std::string result_path = runtime::path_join(data_result, file_name);
+        const std::int64_t download_bound =
+            budget.bound(kDatabaseDownloadLimit, repository, file_name);
         for (int attempt = 0; attempt < kAttempts; ++attempt) {
-            _download_file_by_cmd(url, data_result);
+            _download_file_by_cmd(url, data_result, download_bound);
             if (!path_exists(result_path)) {
                 LOG.error("download file " + result_path + " error");
                 continue;
@@ -145,9 +179,24 @@ void DestDatabaseOperate::_parse_and_download_file(const XmlElement& elem,
         }
         if (!path_exists(result_path))
             throw BaseCustomException("download file error " + mask_address(url));
-        if (result_path.ends_with(".gz") || result_path.ends_with(".bz2")) {
-            inflate_maker::InflateMaker::decompress(result_path, data_result);
+        budget.spend(file_size(result_path));
+        std::string database = result_path;
+        for (const std::string suffix : {".gz", ".bz2"}) {
+            if (!result_path.ends_with(suffix)) continue;
+            try {
+                inflate_maker::InflateMaker::decompress(result_path, data_result, budget.left());
+            } catch (const root_inflater::UnpackTooLarge& refusal) {
+                throw BaseCustomException(repository + ": unpacking " + file_name + " stopped: " +
+                                              refusal.what() + " " + budget.account(),
+                                          std::current_exception());
+            }
+            database.resize(database.size() - suffix.size());
+            budget.spend(file_size(database));
+            break;
         }
+        // A database left packed is never opened.
+        if (!database.ends_with(".sqlite")) continue;
+        refuse_unsafe_database(repository, database);
     }
 }
 
