@@ -51,6 +51,36 @@ TEST(PythonSource, TellsSyntaxErrorsFromOtherFailures) {
     EXPECT_EQ(scan_python_imports("").outcome, Outcome::parsed);
 }
 
+// The parser joins a dotted name anew at every dot and keeps every partial name, so a
+// name of 100,000 parts would take gigabytes and minutes: such text is not parsed, in
+// whatever layout the grammar allows, while long names of real code still are.
+TEST(PythonSource, RefusesDottedNamesThatWouldExhaustMemory) {
+    const auto parts = [](const std::string& joint, std::size_t count) {
+        std::string name = "a";
+        for (std::size_t i = 1; i < count; ++i) name += joint + "a";
+        return name;
+    };
+    const struct {
+        std::string text;
+        bool parsed;
+    } cases[] = {
+        {"import " + parts(".", 100000) + "\n", false},
+        {"from " + parts(" . ", 60000) + " import x\n", false},
+        {"import os, " + parts(".\\\n", 60000) + "\n", false},
+        {"import " + parts(".", 2000) + "\n", true},
+        {"x = " + parts(".", 2000) + "\n" + "import os.path\n", true},
+    };
+    for (const auto& [text, parsed] : cases) {
+        const PythonImportScan scan = scan_python_imports(text);
+        EXPECT_EQ(scan.outcome, parsed ? Outcome::parsed : Outcome::other_error)
+            << text.substr(0, 20);
+        if (!parsed) {
+            EXPECT_NE(scan.error_text.find("dotted names"), std::string::npos) << scan.error_text;
+            EXPECT_TRUE(scan.modules.empty());
+        }
+    }
+}
+
 TEST(PythonSource, LeavesSignalHandlingAloneAndServesAnyThread) {
     struct sigaction before {};
     sigaction(SIGINT, nullptr, &before);
