@@ -9,6 +9,7 @@
 #include <atomic>
 #include <climits>
 #include <cstdint>
+#include <filesystem>
 
 #include "vorn/runtime/errors.hpp"
 #include "vorn/runtime/memory_room.hpp"
@@ -301,6 +302,15 @@ class Interpreter {
 };
 
 }  // namespace
+
+void require_scannable_python_size(const std::string& path) {
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (error || size <= kMaxPythonSource) return;
+    throw ValueError(path + " is not scanned for imports: its " + memory_text(size) +
+                     " are more than the " + memory_text(kMaxPythonSource) +
+                     " the scan reads of one file");
+}
 
 PythonImportScan scan_python_imports(std::string_view source) {
     PythonImportScan scan;
