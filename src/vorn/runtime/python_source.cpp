@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <climits>
 #include <cstdint>
 #include <filesystem>
@@ -191,8 +192,18 @@ class PythonMemory {
 // megabytes; half of what the process may still take leaves room for everything else.
 constexpr std::uint64_t kParseBudget = std::uint64_t{1} << 30;
 
+// Called with the interpreter's lock held, which guards the last answer: finding the room
+// reads several files, and a scan of many small modules asks for each of them.
 std::uint64_t parse_budget() {
-    return std::min(kParseBudget, memory_room().bytes / 2);
+    using Clock = std::chrono::steady_clock;
+    static Clock::time_point found_at;
+    static std::uint64_t budget = 0;
+    const Clock::time_point now = Clock::now();
+    if (budget == 0 || now - found_at > std::chrono::seconds(1)) {
+        budget = std::min(kParseBudget, memory_room().bytes / 2);
+        found_at = now;
+    }
+    return budget;
 }
 
 bool is_name_byte(unsigned char c) {
@@ -200,19 +211,29 @@ bool is_name_byte(unsigned char c) {
            ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
 }
 
-// The parser builds a dotted module name ("a.b.c") by joining it anew at every dot and
-// keeps each partial name, so one name of n parts costs the sum of its prefixes: a
-// 200 KB line "import a.a.a..." would take ten gigabytes and minutes. This is that sum
-// over every run of names joined by dots in the text (blanks and line continuations
-// around a dot included, as the grammar allows), counted without parsing; ordinary code
-// stays far below the limit.
+// The parser builds a dotted module name ("a.b.c") of an import by joining it anew at
+// every dot and keeps each partial name, so one name of n parts costs the sum of its
+// prefixes: a 200 KB line "import a.a.a..." would take ten gigabytes and minutes. This
+// is that sum over the dotted names that follow "import" or "from" up to the end of
+// their statement (blanks and line continuations around a dot included, as the grammar
+// allows), counted without parsing; ordinary code stays far below the limit. Attribute
+// chains in expressions cost the parser only a node per part and are not counted.
 constexpr std::uint64_t kMaxDottedPrefixes = 64ull << 20;
 
 std::uint64_t dotted_prefix_total(std::string_view text) {
     enum class State { none, name, name_then_blank, dot } state = State::none;
     std::uint64_t total = 0, length = 0;
+    std::size_t word_start = 0;
+    bool in_import = false;
     for (std::size_t i = 0; i < text.size() && total <= kMaxDottedPrefixes; ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
+        if (state == State::name && !is_name_byte(c)) {
+            const std::string_view word = text.substr(word_start, i - word_start);
+            if (word == "import" || word == "from") {
+                in_import = true;
+                state = State::none;
+            }
+        }
         bool blank = c == ' ' || c == '\t' || c == '\f';
         if (c == '\\' && i + 1 < text.size() && (text[i + 1] == '\n' || text[i + 1] == '\r')) {
             blank = true;
@@ -220,15 +241,17 @@ std::uint64_t dotted_prefix_total(std::string_view text) {
             if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
         }
         if (is_name_byte(c)) {
+            if (state != State::name) word_start = i;
             length = state == State::none || state == State::name_then_blank ? 1 : length + 1;
             state = State::name;
         } else if (blank) {
             if (state == State::name) state = State::name_then_blank;
         } else if (c == '.' && (state == State::name || state == State::name_then_blank)) {
-            total += length;
+            if (in_import) total += length;
             ++length;
             state = State::dot;
         } else {
+            if (c == '\n' || c == '\r' || c == ';') in_import = false;
             state = State::none;
         }
     }
@@ -323,8 +346,8 @@ PythonImportScan scan_python_imports(std::string_view source) {
         return scan;
     }
     Interpreter& interpreter = Interpreter::instance();
-    const std::uint64_t budget = parse_budget();
     GilScope gil;
+    const std::uint64_t budget = parse_budget();
     PythonMemory::Budget bounded(budget);
     PyRef text(
         PyUnicode_DecodeUTF8(source.data(), static_cast<Py_ssize_t>(source.size()), "strict"));
