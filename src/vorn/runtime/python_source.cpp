@@ -3,18 +3,15 @@
 
 #include "vorn/runtime/python_source.hpp"
 
-#include <malloc.h>
-
 #include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <climits>
 #include <cstdint>
 #include <filesystem>
 
 #include "vorn/runtime/errors.hpp"
 #include "vorn/runtime/memory_room.hpp"
 #include "vorn/runtime/program_files.hpp"
+#include "vorn/runtime/python_memory.hpp"
 
 namespace vorn::runtime {
 
@@ -98,95 +95,6 @@ std::pair<bool, std::string> take_error() {
     PyRef owned_type(type), owned_value(value), owned_traceback(traceback);
     return {syntax, text_of(value)};
 }
-
-// Python's memory, counted so that one parse can be held to a budget: the parser keeps
-// every node and name of a text until it is done, at up to a kilobyte for each byte of
-// source, so a crafted file could otherwise take all the machine has. Everything the
-// interpreter allocates comes either from its object arenas or from its raw allocator
-// (the C library's malloc in the release interpreter linked here), and both are hooked.
-// Blocks taken before the hooks are counted as nothing when they are freed, which only
-// lowers the count.
-class PythonMemory {
-  public:
-    // Once, with the interpreter started and its lock held.
-    static void install() {
-        PyMem_GetAllocator(PYMEM_DOMAIN_RAW, &raw_);
-        PyMemAllocatorEx hooked{nullptr, raw_malloc, raw_calloc, raw_realloc, raw_free};
-        PyMem_SetAllocator(PYMEM_DOMAIN_RAW, &hooked);
-        PyObject_GetArenaAllocator(&arena_);
-        PyObjectArenaAllocator hooked_arena{nullptr, arena_alloc, arena_free};
-        PyObject_SetArenaAllocator(&hooked_arena);
-    }
-
-    // Lets the interpreter take at most bytes more while the object lives; an allocation
-    // beyond that fails, and the parser raises MemoryError.
-    class Budget {
-      public:
-        explicit Budget(std::uint64_t bytes) {
-            limit_ =
-                used_ + static_cast<std::int64_t>(std::min<std::uint64_t>(bytes, INT64_MAX / 2));
-        }
-        ~Budget() { limit_ = INT64_MAX; }
-        Budget(const Budget&) = delete;
-        Budget& operator=(const Budget&) = delete;
-    };
-
-  private:
-    static bool admits(std::size_t bytes) {
-        return used_.load(std::memory_order_relaxed) + static_cast<std::int64_t>(bytes) <=
-               limit_.load(std::memory_order_relaxed);
-    }
-    static void count(void* block, std::int64_t sign) {
-        if (block != nullptr)
-            used_.fetch_add(sign * static_cast<std::int64_t>(malloc_usable_size(block)),
-                            std::memory_order_relaxed);
-    }
-
-    static void* raw_malloc(void*, std::size_t size) {
-        if (!admits(size)) return nullptr;
-        void* block = raw_.malloc(raw_.ctx, size);
-        count(block, 1);
-        return block;
-    }
-    static void* raw_calloc(void*, std::size_t count_of, std::size_t size) {
-        if (size != 0 && count_of > SIZE_MAX / size) return nullptr;
-        if (!admits(count_of * size)) return nullptr;
-        void* block = raw_.calloc(raw_.ctx, count_of, size);
-        count(block, 1);
-        return block;
-    }
-    static void* raw_realloc(void*, void* block, std::size_t size) {
-        const std::size_t before = block != nullptr ? malloc_usable_size(block) : 0;
-        if (size > before && !admits(size - before)) return nullptr;
-        void* moved = raw_.realloc(raw_.ctx, block, size);
-        if (moved != nullptr) {
-            used_.fetch_sub(static_cast<std::int64_t>(before), std::memory_order_relaxed);
-            count(moved, 1);
-        }
-        return moved;
-    }
-    static void raw_free(void*, void* block) {
-        count(block, -1);
-        raw_.free(raw_.ctx, block);
-    }
-    static void* arena_alloc(void*, std::size_t size) {
-        if (!admits(size)) return nullptr;
-        void* arena = arena_.alloc(arena_.ctx, size);
-        if (arena != nullptr)
-            used_.fetch_add(static_cast<std::int64_t>(size), std::memory_order_relaxed);
-        return arena;
-    }
-    static void arena_free(void*, void* arena, std::size_t size) {
-        arena_.free(arena_.ctx, arena, size);
-        used_.fetch_sub(static_cast<std::int64_t>(size), std::memory_order_relaxed);
-    }
-
-    // The interpreter's allocators are process-wide, and so is what counts them.
-    static inline PyMemAllocatorEx raw_{};
-    static inline PyObjectArenaAllocator arena_{};
-    static inline std::atomic<std::int64_t> used_{0};
-    static inline std::atomic<std::int64_t> limit_{INT64_MAX};
-};
 
 // The most one parse may take: real modules of several megabytes need a few hundred
 // megabytes; half of what the process may still take leaves room for everything else.
@@ -299,13 +207,13 @@ class Interpreter {
                                  (status.err_msg ? status.err_msg : "unknown failure"));
             }
             load_scanner();
-            PythonMemory::install();
+            python_memory::install();
             // Let every thread take the lock through PyGILState_Ensure from now on.
             PyEval_SaveThread();
         } else {
             GilScope gil;
             load_scanner();
-            PythonMemory::install();
+            python_memory::install();
         }
     }
 
@@ -348,7 +256,7 @@ PythonImportScan scan_python_imports(std::string_view source) {
     Interpreter& interpreter = Interpreter::instance();
     GilScope gil;
     const std::uint64_t budget = parse_budget();
-    PythonMemory::Budget bounded(budget);
+    python_memory::Budget bounded(budget);
     PyRef text(
         PyUnicode_DecodeUTF8(source.data(), static_cast<Py_ssize_t>(source.size()), "strict"));
     PyRef names(text ? PyObject_CallOneArg(interpreter.scanner(), text.get()) : nullptr);
