@@ -1,6 +1,7 @@
 // The installed-package collection over a private database of 1,500 real packages, end to
 // end (archive loaded back), against the batched rpm queries it cannot avoid, run alone:
-// wall times, their ratio (goal: at most 1.5), and the number of programs each started.
+// wall times, their ratio (goal: at most 1.5), and the number of programs each started;
+// then the memory of reading the archive's collection result against its size.
 //
 // Run it inside tests/sandbox: the collection writes below /opt.
 #include <chrono>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/reading_memory.hpp"
 #include "migration_audit/collect/bulk_world.hpp"
 #include "migration_audit/collect/collect_testing.hpp"
 #include "vorn/migration_audit/collect/migration_audit_harvest.hpp"
@@ -69,7 +71,8 @@ std::size_t programs_started(Work work) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (int status = 0; vorn::bench::is_reading_child(argc, argv, status)) return status;
     vorn::testkit::TempDir dir;
     vorn::testkit::PrivateRpmDb db;
     std::cout << "building and installing " << kPackages << " packages ..." << std::endl;
@@ -103,5 +106,7 @@ int main() {
                 query_programs);
     std::printf("ratio collection / batched queries: %.2f (goal: at most 1.5)\n",
                 collect_time / queries_time);
+    std::fflush(stdout);
+    vorn::bench::print_reading_memory((unpacked / task / "pkg_harvest_result.json").string());
     return loaded.size() == static_cast<std::size_t>(kPackages) ? 0 : 1;
 }

@@ -1,5 +1,6 @@
 // Loads and saves a collection result of 1,500 packages and 200,000 files, and compares
-// the time with python3's json.load and json.dump (same indent) on the same file.
+// the time with python3's json.load and json.dump (same indent) on the same file; then
+// prints the memory of reading it against the file's size.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "common/reading_memory.hpp"
 #include "vorn/migration_audit/datastruct/pkg_harvest_record.hpp"
 #include "vorn/migration_audit/tool/utils.hpp"
 
@@ -88,7 +90,8 @@ double run_python(const std::string& input, const std::string& output) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (int status = 0; vorn::bench::is_reading_child(argc, argv, status)) return status;
     char dir_template[] = "/tmp/vorn-bench-XXXXXX";
     if (!mkdtemp(dir_template)) return 1;
     const std::filesystem::path dir(dir_template);
@@ -104,7 +107,8 @@ int main() {
               << std::filesystem::file_size(input) / (1024 * 1024) << " MiB\n"
               << "load + save, best of " << kRounds << ": vorn " << ours << " s, python3 json "
               << python << " s\n"
-              << "ratio vorn / python3: " << ours / python << "\n";
+              << "ratio vorn / python3: " << ours / python << std::endl;
+    vorn::bench::print_reading_memory(input);
     std::filesystem::remove_all(dir);
     return 0;
 }

@@ -1,7 +1,10 @@
 // Builds JSON values from text without recursion and without copying nested values, so
 // text from another machine costs memory in proportion to its size and a bounded stack
-// depth, however it is shaped.
-#include <unordered_map>
+// depth, however it is shaped. json_reading_cost (json_cost.cpp) bounds that memory
+// beforehand and follows what is allocated here.
+#include <algorithm>
+#include <deque>
+#include <numeric>
 #include <utility>
 #include <vector>
 
@@ -12,27 +15,13 @@ namespace vorn::runtime {
 
 namespace {
 
-// One array or object whose members are still being read. An object's members wait in a
-// plain vector: the object's own storage moves its entries by copying them when it grows,
-// which for nested values means a deep copy, and it finds keys by a linear search.
-struct OpenContainer {
-    bool is_object = false;
-    std::vector<Json> elements;
-    std::vector<std::pair<std::string, Json>> members;
-    std::unordered_map<std::string, std::size_t> positions;
-    std::string key;
+using Members = std::vector<std::pair<const std::string, Json>>;
 
-    Json close() {
-        if (!is_object) return Json(std::move(elements));
-        Json object = Json::object();
-        auto& entries = static_cast<std::vector<std::pair<const std::string, Json>>&>(
-            object.get_ref<Json::object_t&>());
-        entries.reserve(members.size());
-        for (auto& [name, value] : members) entries.emplace_back(std::move(name), std::move(value));
-        return object;
-    }
-};
-
+// The values of every array and object still being read wait in one list, each
+// container's after those of the containers around it, and move into storage of exactly
+// their number when the container closes: growing a vector per container would leave up
+// to half of each one's storage unused, and its copy when it grows would hold three times
+// the elements' size at once. The list grows in blocks and never copies what it holds.
 class TreeBuilder {
   public:
     explicit TreeBuilder(const std::string& source) : source_(source) {}
@@ -42,12 +31,14 @@ class TreeBuilder {
     bool number_integer(Json::number_integer_t value) { return add(Json(value)); }
     bool number_unsigned(Json::number_unsigned_t value) { return add(Json(value)); }
     bool number_float(Json::number_float_t value, const std::string&) { return add(Json(value)); }
-    bool string(std::string& value) { return add(Json(std::move(value))); }
+    // Strings are copied, not taken: the parser's buffer has grown by doubling, so taking
+    // it would keep up to twice the string's size, and the buffer is reused for the next.
+    bool string(std::string& value) { return add(Json(value)); }
     bool binary(Json::binary_t& value) { return add(Json(std::move(value))); }
 
     bool start_object(std::size_t) { return open(true); }
     bool key(std::string& name) {
-        open_.back().key = std::move(name);
+        keys_.emplace_back(name);
         return true;
     }
     bool end_object() { return close(); }
@@ -62,43 +53,87 @@ class TreeBuilder {
     Json result() { return std::move(result_); }
 
   private:
+    struct Open {
+        bool is_object;
+        std::size_t first_value;
+        std::size_t first_key;
+    };
+
     bool open(bool is_object) {
         if (open_.size() >= kMaxJsonDepth) {
             throw ValueError(source_ + ": JSON nested deeper than " +
                              std::to_string(kMaxJsonDepth) + " levels");
         }
-        open_.emplace_back().is_object = is_object;
+        open_.push_back({is_object, values_.size(), keys_.size()});
         return true;
     }
 
     bool close() {
-        Json value = open_.back().close();
+        const Open top = open_.back();
         open_.pop_back();
+        Json value = top.is_object ? close_object(top) : close_array(top);
         return add(std::move(value));
+    }
+
+    Json close_array(const Open& top) {
+        Json array(Json::value_t::array);
+        auto& elements = array.get_ref<Json::array_t&>();
+        elements.reserve(values_.size() - top.first_value);
+        std::move(values_.begin() + top.first_value, values_.end(), std::back_inserter(elements));
+        values_.resize(top.first_value);
+        return array;
+    }
+
+    // A repeated name keeps its first place and takes the last value. The names are
+    // sorted by position rather than looked up in a hash table, which would hold a copy
+    // of every name.
+    Json close_object(const Open& top) {
+        const std::size_t count = values_.size() - top.first_value;
+        const auto name = [&](std::size_t i) -> const std::string& {
+            return keys_[top.first_key + i];
+        };
+        const auto value = [&](std::size_t i) -> Json& { return values_[top.first_value + i]; };
+        std::vector<bool> dropped;
+        if (count > 1) {
+            std::vector<std::size_t> order(count);
+            std::iota(order.begin(), order.end(), std::size_t{0});
+            std::stable_sort(order.begin(), order.end(),
+                             [&](std::size_t a, std::size_t b) { return name(a) < name(b); });
+            for (std::size_t run = 0, end = 0; run < count; run = end) {
+                for (end = run + 1; end < count && name(order[end]) == name(order[run]);) ++end;
+                if (end - run == 1) continue;
+                if (dropped.empty()) dropped.assign(count, false);
+                value(order[run]) = std::move(value(order[end - 1]));
+                for (std::size_t k = run + 1; k < end; ++k) dropped[order[k]] = true;
+            }
+        }
+        Json object(Json::value_t::object);
+        auto& members = static_cast<Members&>(object.get_ref<Json::object_t&>());
+        members.reserve(dropped.empty() ? count
+                                        : static_cast<std::size_t>(
+                                              std::count(dropped.begin(), dropped.end(), false)));
+        for (std::size_t i = 0; i < count; ++i) {
+            if (dropped.empty() || !dropped[i])
+                members.emplace_back(std::move(keys_[top.first_key + i]), std::move(value(i)));
+        }
+        values_.resize(top.first_value);
+        keys_.resize(top.first_key);
+        return object;
     }
 
     bool add(Json value) {
         if (open_.empty()) {
             result_ = std::move(value);
-            return true;
-        }
-        OpenContainer& top = open_.back();
-        if (!top.is_object) {
-            top.elements.push_back(std::move(value));
-            return true;
-        }
-        // A repeated key keeps its first place and takes the last value.
-        const auto [found, added] = top.positions.try_emplace(top.key, top.members.size());
-        if (added) {
-            top.members.emplace_back(std::move(top.key), std::move(value));
         } else {
-            top.members[found->second].second = std::move(value);
+            values_.push_back(std::move(value));
         }
         return true;
     }
 
     std::string source_;
-    std::vector<OpenContainer> open_;
+    std::vector<Open> open_;
+    std::deque<Json> values_;
+    std::deque<std::string> keys_;
     Json result_;
 };
 

@@ -3,8 +3,15 @@
 
 #include "vorn/runtime/python_source.hpp"
 
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+
 #include "vorn/runtime/errors.hpp"
+#include "vorn/runtime/memory_room.hpp"
 #include "vorn/runtime/program_files.hpp"
+#include "vorn/runtime/python_memory.hpp"
 
 namespace vorn::runtime {
 
@@ -89,6 +96,76 @@ std::pair<bool, std::string> take_error() {
     return {syntax, text_of(value)};
 }
 
+// The most one parse may take: real modules of several megabytes need a few hundred
+// megabytes; half of what the process may still take leaves room for everything else.
+constexpr std::uint64_t kParseBudget = std::uint64_t{1} << 30;
+
+// Called with the interpreter's lock held, which guards the last answer: finding the room
+// reads several files, and a scan of many small modules asks for each of them.
+std::uint64_t parse_budget() {
+    using Clock = std::chrono::steady_clock;
+    static Clock::time_point found_at;
+    static std::uint64_t budget = 0;
+    const Clock::time_point now = Clock::now();
+    if (budget == 0 || now - found_at > std::chrono::seconds(1)) {
+        budget = std::min(kParseBudget, memory_room().bytes / 2);
+        found_at = now;
+    }
+    return budget;
+}
+
+bool is_name_byte(unsigned char c) {
+    return c >= 0x80 || c == '_' || (c >= '0' && c <= '9') ||
+           ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
+}
+
+// The parser builds a dotted module name ("a.b.c") of an import by joining it anew at
+// every dot and keeps each partial name, so one name of n parts costs the sum of its
+// prefixes: a 200 KB line "import a.a.a..." would take ten gigabytes and minutes. This
+// is that sum over the dotted names that follow "import" or "from" up to the end of
+// their statement (blanks and line continuations around a dot included, as the grammar
+// allows), counted without parsing; ordinary code stays far below the limit. Attribute
+// chains in expressions cost the parser only a node per part and are not counted.
+constexpr std::uint64_t kMaxDottedPrefixes = 64ull << 20;
+
+std::uint64_t dotted_prefix_total(std::string_view text) {
+    enum class State { none, name, name_then_blank, dot } state = State::none;
+    std::uint64_t total = 0, length = 0;
+    std::size_t word_start = 0;
+    bool in_import = false;
+    for (std::size_t i = 0; i < text.size() && total <= kMaxDottedPrefixes; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (state == State::name && !is_name_byte(c)) {
+            const std::string_view word = text.substr(word_start, i - word_start);
+            if (word == "import" || word == "from") {
+                in_import = true;
+                state = State::none;
+            }
+        }
+        bool blank = c == ' ' || c == '\t' || c == '\f';
+        if (c == '\\' && i + 1 < text.size() && (text[i + 1] == '\n' || text[i + 1] == '\r')) {
+            blank = true;
+            ++i;
+            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        }
+        if (is_name_byte(c)) {
+            if (state != State::name) word_start = i;
+            length = state == State::none || state == State::name_then_blank ? 1 : length + 1;
+            state = State::name;
+        } else if (blank) {
+            if (state == State::name) state = State::name_then_blank;
+        } else if (c == '.' && (state == State::name || state == State::name_then_blank)) {
+            if (in_import) total += length;
+            ++length;
+            state = State::dot;
+        } else {
+            if (c == '\n' || c == '\r' || c == ';') in_import = false;
+            state = State::none;
+        }
+    }
+    return total;
+}
+
 // The process's interpreter: started on first use, never finalised, since modules that
 // it imported may be needed again until the process ends.
 class Interpreter {
@@ -130,11 +207,13 @@ class Interpreter {
                                  (status.err_msg ? status.err_msg : "unknown failure"));
             }
             load_scanner();
+            python_memory::install();
             // Let every thread take the lock through PyGILState_Ensure from now on.
             PyEval_SaveThread();
         } else {
             GilScope gil;
             load_scanner();
+            python_memory::install();
         }
     }
 
@@ -155,18 +234,40 @@ class Interpreter {
 
 }  // namespace
 
+void require_scannable_python_size(const std::string& path) {
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (error || size <= kMaxPythonSource) return;
+    throw ValueError(path + " is not scanned for imports: its " + memory_text(size) +
+                     " are more than the " + memory_text(kMaxPythonSource) +
+                     " the scan reads of one file");
+}
+
 PythonImportScan scan_python_imports(std::string_view source) {
+    PythonImportScan scan;
+    if (dotted_prefix_total(source) > kMaxDottedPrefixes) {
+        scan.outcome = PythonImportScan::Outcome::other_error;
+        scan.error_text =
+            "not parsed: its dotted names are so long that parsing them would "
+            "take more than " +
+            memory_text(kMaxDottedPrefixes) + " for their parts alone";
+        return scan;
+    }
     Interpreter& interpreter = Interpreter::instance();
     GilScope gil;
-    PythonImportScan scan;
+    const std::uint64_t budget = parse_budget();
+    python_memory::Budget bounded(budget);
     PyRef text(
         PyUnicode_DecodeUTF8(source.data(), static_cast<Py_ssize_t>(source.size()), "strict"));
     PyRef names(text ? PyObject_CallOneArg(interpreter.scanner(), text.get()) : nullptr);
     if (!names) {
+        const bool memory = PyErr_ExceptionMatches(PyExc_MemoryError) != 0;
         auto [syntax, description] = take_error();
         scan.outcome = syntax ? PythonImportScan::Outcome::syntax_error
                               : PythonImportScan::Outcome::other_error;
-        scan.error_text = std::move(description);
+        scan.error_text = memory ? "not parsed: parsing it needs more than " + memory_text(budget) +
+                                       " of memory, the most one file may take"
+                                 : std::move(description);
         return scan;
     }
     Py_ssize_t count = PyList_Size(names.get());

@@ -3,6 +3,7 @@
 // so scripts are read exactly as the interpreter would read them. The interpreter is
 // started once per process, on first use, without installing any signal handler, and
 // stays up until the process ends; any thread may call.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +26,13 @@ struct PythonImportScan {
     // The failure's own description, e.g. "invalid syntax (<unknown>, line 1)".
     std::string error_text;
 };
+
+// The largest file the import scan reads. Its text is held several times over before it
+// is parsed, and no parse of a larger module would fit in the memory one parse may take
+// (at most 1 GiB; real modules take 60 to 170 bytes per byte of source, plain data at
+// least 6). Raises ValueError naming path for a larger file.
+inline constexpr std::uint64_t kMaxPythonSource = std::uint64_t{64} << 20;
+void require_scannable_python_size(const std::string& path);
 
 // Parses UTF-8 text as Python 3 source and collects the module names of its import
 // statements at every depth. Text that is not valid UTF-8 is an other_error.

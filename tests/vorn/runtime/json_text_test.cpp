@@ -114,6 +114,8 @@ TEST(JsonText, ObjectsKeepFirstPlaceAndLastValueOfARepeatedKey) {
     EXPECT_EQ(value.size(), 101u);
     EXPECT_EQ(dumps(value["deep"]), deep);
     EXPECT_EQ(dumps(loads(R"({"b": 1, "a": 2, "b": {"c": 3}})")), R"({"b": {"c": 3}, "a": 2})");
+    EXPECT_EQ(dumps(loads(R"({"a": 1, "b": 2, "a": 3, "c": {"a": 0, "a": []}, "a": 5, "b": [6]})")),
+              R"({"a": 5, "b": [6], "c": {"a": []}})");
 }
 
 // Values built in code have no depth limit; writing them needs no deep stack.

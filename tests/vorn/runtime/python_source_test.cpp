@@ -51,6 +51,36 @@ TEST(PythonSource, TellsSyntaxErrorsFromOtherFailures) {
     EXPECT_EQ(scan_python_imports("").outcome, Outcome::parsed);
 }
 
+// The parser joins a dotted module name anew at every dot and keeps every partial name,
+// so an import of 100,000 parts would take gigabytes and minutes: such text is not
+// parsed, in whatever layout the grammar allows, while long names of real code still
+// are, and so are attribute chains, which cost the parser a node per part.
+TEST(PythonSource, RefusesDottedNamesThatWouldExhaustMemory) {
+    const auto parts = [](const std::string& joint, std::size_t count) {
+        std::string name = "a";
+        for (std::size_t i = 1; i < count; ++i) name += joint + "a";
+        return name;
+    };
+    const struct {
+        std::string text;
+        Outcome outcome;
+        bool refused;  // for its dotted names, before the parser runs
+    } cases[] = {
+        {"import " + parts(".", 100000) + "\n", Outcome::other_error, true},
+        {"from " + parts(" . ", 60000) + " import x\n", Outcome::other_error, true},
+        {"import os, " + parts(".\\\n", 60000) + "\n", Outcome::other_error, true},
+        {"import " + parts(".", 2000) + "\n", Outcome::parsed, false},
+        {"import os.path\nx = " + parts(".", 2000) + "\n", Outcome::parsed, false},
+        {"import os\nx = " + parts(".", 100000) + "\n", Outcome::other_error, false},
+    };
+    for (const auto& [text, outcome, refused] : cases) {
+        const PythonImportScan scan = scan_python_imports(text);
+        EXPECT_EQ(scan.outcome, outcome) << text.substr(0, 20);
+        EXPECT_EQ(scan.error_text.find("dotted names") != std::string::npos, refused)
+            << text.substr(0, 20) << ": " << scan.error_text;
+    }
+}
+
 TEST(PythonSource, LeavesSignalHandlingAloneAndServesAnyThread) {
     struct sigaction before {};
     sigaction(SIGINT, nullptr, &before);

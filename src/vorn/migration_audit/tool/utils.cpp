@@ -9,11 +9,12 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
-#include <sstream>
 
 #include "vorn/migration_audit/tool/exception.hpp"
 #include "vorn/migration_audit/tool/utils/json_errors.hpp"
 #include "vorn/runtime/errors.hpp"
+#include "vorn/runtime/json_cost.hpp"
+#include "vorn/runtime/memory_room.hpp"
 #include "vorn/runtime/sha256.hpp"
 #include "vorn/runtime/text.hpp"
 
@@ -26,12 +27,32 @@ namespace {
 // stand-in loads nothing of the system.
 constexpr const char* kDatabasePath = "/etc/q7Norvane/database_2.0.0.630";
 
+// The whole file in one string of its exact size: a stream copied through a string
+// buffer would hold the text two or three times over.
 std::string read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) runtime::raise_os_error(errno ? errno : ENOENT, path);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
+    std::string text;
+    std::error_code error;
+    const auto size = fs::file_size(path, error);
+    if (!error) text.reserve(size);
+    char buffer[65536];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0)
+        text.append(buffer, static_cast<std::size_t>(in.gcount()));
+    if (in.bad()) runtime::raise_os_error(errno ? errno : EIO, path);
+    return text;
+}
+
+// Refuses a JSON file whose reading needs more memory than the process may still take:
+// on a machine that cannot hold it, the read would end in std::bad_alloc or in the
+// kernel killing the process, with nothing to say which file was to blame.
+void require_memory_for(const std::string& path, std::uint64_t needed) {
+    const runtime::MemoryRoom room = runtime::memory_room();
+    if (needed <= room.bytes) return;
+    throw BaseCustomException(path + " is too large to read: its JSON needs about " +
+                              runtime::memory_text(needed) +
+                              " of memory, and this process may take only " +
+                              runtime::memory_text(room.bytes) + " more (" + room.limit + ")");
 }
 
 std::string unquote(std::string value) {
@@ -84,7 +105,10 @@ std::string writable_file_name(const std::string& stem, const std::string& suffi
 }
 
 runtime::Json load_json_file(const std::string& path) {
+    std::error_code error;
+    if (const auto size = fs::file_size(path, error); !error) require_memory_for(path, size);
     const std::string text = read_file(path);
+    require_memory_for(path, runtime::json_reading_cost(text));
     try {
         return runtime::loads(text, path);
     } catch (const std::bad_alloc&) {

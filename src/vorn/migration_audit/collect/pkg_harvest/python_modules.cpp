@@ -67,6 +67,7 @@ std::optional<SiteModule> site_module(const std::string& path) {
 }  // namespace
 
 std::vector<std::string> PkgHarvest::_get_contents_list(const std::string& file_name) {
+    runtime::require_scannable_python_size(file_name);
     std::ifstream in(file_name, std::ios::binary);
     if (!in) runtime::raise_os_error(errno, file_name);
     std::ostringstream bytes;

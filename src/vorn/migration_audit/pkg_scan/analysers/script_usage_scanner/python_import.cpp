@@ -147,6 +147,7 @@ std::set<std::string> PythonImport::load_stdlib() {
 }
 
 PythonImport::ContentsList PythonImport::get_contents_list(const std::string& file_name) {
+    runtime::require_scannable_python_size(file_name);
     std::string bytes = read_bytes(file_name);
     require_utf8(bytes);
     ContentsList contents;
