@@ -30,8 +30,11 @@ std::pair<int, std::string> Command::run_single_cmd(const std::vector<std::strin
         result = detail::wait_child(child, deadline);
     } catch (...) {
         // The run ends (a signal, a failed wait): the program must not go on without it.
-        ::killpg(child.pid, SIGKILL);
-        ::kill(child.pid, SIGKILL);
+        // TERM, as audit and collect send it: rpm holds TERM back until its transaction
+        // leaves the package database whole, where KILL (yum install of the download
+        // tools) would cut it there. CONT wakes a stopped group so that it sees the TERM.
+        ::killpg(child.pid, SIGTERM);
+        ::killpg(child.pid, SIGCONT);
         detail::abandon(child.pid);
         throw;
     }

@@ -1,6 +1,7 @@
 #include "download_stand_ins.hpp"
 
 #include <sys/stat.h>
+#include <filesystem>
 
 #include <cstdlib>
 
@@ -75,6 +76,23 @@ DownloadStandIns DownloadStandIns::signalling(const std::string& signal_name) {
                  "echo \"$$ $!\" > \"$STAND_IN_DIR/group\"\nkill -s " +
                      signal_name + " $PPID\nexec sleep 30\n");
     return stand_ins;
+}
+
+DownloadStandIns DownloadStandIns::yum_install_signalling(const std::string& signal_name) {
+    DownloadStandIns stand_ins;
+    const auto bin = *stand_ins.dir_ / "bin";
+    write_script(bin / "yum",
+                 "if [ \"$1\" != install ]; then exit 0; fi\n"
+                 "trap 'echo TERM > \"$STAND_IN_DIR/yum-ended\"; exit 1' TERM\n"
+                 "kill -s " +
+                     signal_name + " $PPID\nsleep 30 &\nwait\n");
+    write_script(bin / "yumdownloader", "exit 0\n");
+    return stand_ins;
+}
+
+std::string DownloadStandIns::yum_ended() const {
+    const auto path = *dir_ / "yum-ended";
+    return std::filesystem::exists(path) ? runtime::strip(testkit::read_file(path)) : "";
 }
 
 std::pair<pid_t, pid_t> DownloadStandIns::downloader_group() const {

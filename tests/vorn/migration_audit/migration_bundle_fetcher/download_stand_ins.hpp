@@ -25,6 +25,10 @@ class DownloadStandIns {
     // yumdownloader starts a helper in its group, sends the signal (a name for kill -s) to
     // the process that started it, then sleeps as a slow download would.
     static DownloadStandIns signalling(const std::string& signal_name);
+    // A yum whose install of the download tools signals vorn, and notes in "yum-ended"
+    // the signal that then ends it, once it has had the chance to finish its work.
+    static DownloadStandIns yum_install_signalling(const std::string& signal_name);
+    std::string yum_ended() const;
     // The signalling yumdownloader's process id (its group's id) and its helper's.
     std::pair<pid_t, pid_t> downloader_group() const;
     // Every yumdownloader run, one line each.

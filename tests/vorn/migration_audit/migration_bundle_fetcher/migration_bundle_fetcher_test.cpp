@@ -335,6 +335,21 @@ TEST_F(Download, EverySignalThatEndsTheLauncherRestoresTheRepositoriesAndEndsThe
     }
 }
 
+// A signal while yum installs the download tools asks yum to end (TERM, which rpm holds
+// back until its transaction is whole) instead of killing it mid-transaction.
+TEST_F(Download, ASignalDuringTheToolInstallLetsYumEndItsTransaction) {
+    testkit::write_file(upgrade_repo, "[upgrade]\n");
+    mount_download_dir("6G");
+    auto stand_ins = testing_support::DownloadStandIns::yum_install_signalling("HUP");
+    const auto run = testkit::run_launcher({"download", write_check_result(package_names(3)),
+                                            database_dir, upgrade_repo, download_dir});
+    ASSERT_TRUE(WIFEXITED(run.status)) << run.output;
+    EXPECT_EQ(WEXITSTATUS(run.status), 128 + SIGHUP) << run.output;
+    for (int waited = 0; waited < 100 && stand_ins.yum_ended().empty(); ++waited) ::usleep(50'000);
+    EXPECT_EQ(stand_ins.yum_ended(), "TERM");
+    expect_repositories_restored();
+}
+
 // kill -9 (or a power cut) during the download leaves the switch in place. The next run,
 // given a repository file of another name, takes back what the killed run put in, and
 // then downloads as a sound run does.
