@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -42,7 +43,11 @@ TEST(CommandSingle, StatusVariantReportsHowTheProgramEnded) {
 
 // A program that writes past the file-size bound ends with SIGXFSZ, its file cut at the
 // bound; within it, it runs as any other, and one that cannot start is still reported.
+// The runner's own limits are what they were before.
 TEST(CommandSingle, AFileSizeBoundStopsTheProgramThatPassesIt) {
+    rlimit file_before{}, core_before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &file_before), 0);
+    ASSERT_EQ(::getrlimit(RLIMIT_CORE, &core_before), 0);
     testkit::TempDir tmp;
     const std::string file = (tmp / "out").string();
     const RunOptions bounded{.max_file_size = 1 << 20};
@@ -59,6 +64,13 @@ TEST(CommandSingle, AFileSizeBoundStopsTheProgramThatPassesIt) {
     EXPECT_THROW(Command::run_single_cmd_status({"vorn-no-such-program"},
                                                 {.raise_exception = true, .max_file_size = 1}),
                  runtime::FileNotFoundError);
+    rlimit file_after{}, core_after{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &file_after), 0);
+    ASSERT_EQ(::getrlimit(RLIMIT_CORE, &core_after), 0);
+    EXPECT_EQ(file_after.rlim_cur, file_before.rlim_cur);
+    EXPECT_EQ(file_after.rlim_max, file_before.rlim_max);
+    EXPECT_EQ(core_after.rlim_cur, core_before.rlim_cur);
+    EXPECT_EQ(core_after.rlim_max, core_before.rlim_max);
 }
 
 // Progress on standard error (wget's, for one) must not read as a failure: only a

@@ -1,7 +1,6 @@
 #include "vorn/migration_audit/component/command/child_process.hpp"
 
 #include <fcntl.h>
-#include <linux/close_range.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -81,68 +80,40 @@ class ChildEnvironment {
     std::vector<char*> pointers_;
 };
 
-// Spawn attributes cannot set a resource limit, and a limit set from outside once the
-// program runs would race its first writes: a child with a file-size bound is forked by
-// hand. It gets what posix_spawn gives the others: a new session, default handling of
-// every signal the runner catches and of SIGPIPE and SIGXFSZ, an empty signal mask, and
-// no descriptor but the three standard ones. Between fork and exec only
-// async-signal-safe calls are made; an exec failure is reported through a pipe.
-pid_t fork_with_file_limit(char* const* argv, char* const* envp, std::optional<int> stdin_fd,
-                           int stdout_fd, int stderr_fd, std::uint64_t max_file_size) {
-    Pipe report = make_pipe();
-    sigset_t all, previous;
-    sigfillset(&all);
-    ::pthread_sigmask(SIG_SETMASK, &all, &previous);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::setsid();
-        struct sigaction action {};
-        for (int sig = 1; sig < NSIG; ++sig) {
-            if (::sigaction(sig, nullptr, &action) != 0) continue;
-            if (sig == SIGPIPE || sig == SIGXFSZ || action.sa_handler != SIG_IGN) {
-                action = {};
-                action.sa_handler = SIG_DFL;
-                ::sigaction(sig, &action, nullptr);
-            }
+// Spawn attributes cannot set a resource limit, and one set from outside once the program
+// runs would race its first writes. A child inherits the runner's soft limits, so those
+// are lowered for the moment of the spawn. posix_spawn shares the runner's memory until
+// the exec, where a fork would leave every page of the runner's large heap to fault once
+// on its next write. The hard limits stay as they are, so the runner takes its own back;
+// a program could raise its soft limit again, which the downloaders run here never do.
+class ChildFileLimits {
+  public:
+    explicit ChildFileLimits(std::uint64_t max_file_size) {
+        if (::getrlimit(RLIMIT_FSIZE, &file_) != 0 || ::getrlimit(RLIMIT_CORE, &core_) != 0)
+            runtime::raise_os_error(errno);
+        if (!lower(RLIMIT_FSIZE, file_, max_file_size) || !lower(RLIMIT_CORE, core_, 0)) {
+            const int error = errno;
+            restore();
+            runtime::raise_os_error(error);
         }
-        if (stdin_fd) ::dup2(*stdin_fd, STDIN_FILENO);
-        ::dup2(stdout_fd, STDOUT_FILENO);
-        ::dup2(stderr_fd, STDERR_FILENO);
-        // Older kernels lack close_range; every descriptor of the runner is opened
-        // close-on-exec anyway.
-        ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
-        const rlimit file{max_file_size, max_file_size};
-        const rlimit core{0, 0};
-        int error = 0;
-        if (::setrlimit(RLIMIT_FSIZE, &file) != 0 || ::setrlimit(RLIMIT_CORE, &core) != 0) {
-            error = errno;
-        } else {
-            sigset_t empty;
-            sigemptyset(&empty);
-            ::sigprocmask(SIG_SETMASK, &empty, nullptr);
-            ::execvpe(argv[0], argv, envp);
-            error = errno;
-        }
-        (void)!::write(report.write.get(), &error, sizeof error);
-        ::_exit(127);
     }
-    const int fork_error = errno;
-    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    if (pid < 0) runtime::raise_os_error(fork_error, argv[0]);
-    report.write.reset();
-    int error = 0;
-    ssize_t got;
-    do {
-        got = ::read(report.read.get(), &error, sizeof error);
-    } while (got < 0 && errno == EINTR);
-    if (got == static_cast<ssize_t>(sizeof error)) {
-        int status;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-        runtime::raise_os_error(error, argv[0]);
+    ~ChildFileLimits() { restore(); }
+    ChildFileLimits(const ChildFileLimits&) = delete;
+    ChildFileLimits& operator=(const ChildFileLimits&) = delete;
+
+  private:
+    static bool lower(int resource, const rlimit& current, rlim_t wanted) {
+        const rlimit lowered{std::min<rlim_t>(wanted, current.rlim_cur), current.rlim_max};
+        return ::setrlimit(resource, &lowered) == 0;
     }
-    return pid;
-}
+    void restore() const {
+        ::setrlimit(RLIMIT_FSIZE, &file_);
+        ::setrlimit(RLIMIT_CORE, &core_);
+    }
+
+    rlimit file_{};
+    rlimit core_{};
+};
 
 std::mutex abandoned_mutex;
 std::vector<pid_t> abandoned_children;
@@ -209,14 +180,12 @@ StartedChild start_child(const ChildSpec& spec) {
         // The child is in a session of its own, out of reach of the terminal's signals:
         // the run's own handling of them ends its group.
         runtime::ChildStart start;
-        if (spec.max_file_size) {
-            pid = fork_with_file_limit(argv.data(), environment.get(), spec.stdin_fd,
-                                       out.write.get(), stderr_fd, *spec.max_file_size);
-        } else {
-            const int rc = ::posix_spawnp(&pid, argv[0], setup.actions(), setup.attr(), argv.data(),
-                                          environment.get());
-            if (rc != 0) runtime::raise_os_error(rc, args[0]);
-        }
+        std::optional<ChildFileLimits> limits;
+        if (spec.max_file_size) limits.emplace(*spec.max_file_size);
+        const int rc = ::posix_spawnp(&pid, argv[0], setup.actions(), setup.attr(), argv.data(),
+                                      environment.get());
+        limits.reset();
+        if (rc != 0) runtime::raise_os_error(rc, args[0]);
         start.started(pid);
     }
     out.write.reset();
