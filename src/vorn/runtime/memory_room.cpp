@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -39,45 +40,46 @@ void address_space(MemoryRoom& room) {
     take(room, left(limit.rlim_cur, used), "the address-space limit (RLIMIT_AS)");
 }
 
+// The file cache a cgroup's use counts, which the kernel gives back before it fails an
+// allocation: without it, a server that has read much would look full.
+std::uint64_t reclaimable_cache(const std::filesystem::path& dir, const std::string& prefix) {
+    std::ifstream in(dir / "memory.stat");
+    std::string key;
+    std::uint64_t value = 0;
+    std::uint64_t cache = 0;
+    while (in >> key >> value) {
+        if (key == prefix + "active_file" || key == prefix + "inactive_file") cache += value;
+    }
+    return cache;
+}
+
+struct CgroupFiles {
+    const char* max;
+    const char* used;
+    // Of the cache counts in memory.stat: cgroup v1 names those of the whole subtree so.
+    const char* stat_prefix;
+    const char* name;
+};
+
 // Every cgroup from the process's own up to the hierarchy's root limits it. A path that
 // leads outside the mounted hierarchy (a cgroup namespace shows "/.." for cgroups above
 // its own) is not followed.
 void cgroup_chain(MemoryRoom& room, const std::filesystem::path& root, const std::string& path,
-                  const char* max_file, const char* used_file, const std::string& name) {
+                  const CgroupFiles& files) {
     const std::filesystem::path own = std::filesystem::path(path).relative_path();
     for (const auto& part : own)
         if (part == "..") return;
     std::filesystem::path dir = own.empty() ? root : root / own;
     while (true) {
-        const auto max = number_in(dir / max_file);
-        const auto used = number_in(dir / used_file);
-        if (max && used) take(room, left(*max, *used), "the cgroup's " + name);
+        const auto max = number_in(dir / files.max);
+        const auto used = number_in(dir / files.used);
+        if (max && used) {
+            const std::uint64_t cache = reclaimable_cache(dir, files.stat_prefix);
+            take(room, left(*max, *used - std::min(*used, cache)),
+                 std::string("the cgroup's ") + files.name);
+        }
         if (dir == root || dir.parent_path() == dir) break;
         dir = dir.parent_path();
-    }
-}
-
-void cgroups(MemoryRoom& room) {
-    std::ifstream in("/proc/self/cgroup");
-    std::string line;
-    while (std::getline(in, line)) {
-        // "hierarchy-id:controllers:path"
-        const auto first = line.find(':');
-        const auto second = first == std::string::npos ? first : line.find(':', first + 1);
-        if (second == std::string::npos) continue;
-        const std::string controllers = line.substr(first + 1, second - first - 1);
-        const std::string path = line.substr(second + 1);
-        if (line.compare(0, first, "0") == 0 && controllers.empty()) {
-            cgroup_chain(room, "/sys/fs/cgroup", path, "memory.max", "memory.current",
-                         "memory.max");
-            continue;
-        }
-        std::stringstream names(controllers);
-        for (std::string name; std::getline(names, name, ',');) {
-            if (name != "memory") continue;
-            cgroup_chain(room, "/sys/fs/cgroup/memory", path, "memory.limit_in_bytes",
-                         "memory.usage_in_bytes", "memory.limit_in_bytes");
-        }
     }
 }
 
@@ -97,10 +99,40 @@ void available(MemoryRoom& room) {
 
 }  // namespace
 
+MemoryRoom cgroup_room(const std::string& proc_cgroup, const std::filesystem::path& root) {
+    MemoryRoom room;
+    std::stringstream lines(proc_cgroup);
+    std::string line;
+    while (std::getline(lines, line)) {
+        // "hierarchy-id:controllers:path"
+        const auto first = line.find(':');
+        const auto second = first == std::string::npos ? first : line.find(':', first + 1);
+        if (second == std::string::npos) continue;
+        const std::string controllers = line.substr(first + 1, second - first - 1);
+        const std::string path = line.substr(second + 1);
+        if (line.compare(0, first, "0") == 0 && controllers.empty()) {
+            cgroup_chain(room, root, path, {"memory.max", "memory.current", "", "memory.max"});
+            continue;
+        }
+        std::stringstream names(controllers);
+        for (std::string name; std::getline(names, name, ',');) {
+            if (name != "memory") continue;
+            cgroup_chain(room, root / "memory", path,
+                         {"memory.limit_in_bytes", "memory.usage_in_bytes", "total_",
+                          "memory.limit_in_bytes"});
+        }
+    }
+    return room;
+}
+
 MemoryRoom memory_room() {
     MemoryRoom room;
     address_space(room);
-    cgroups(room);
+    std::ifstream in("/proc/self/cgroup");
+    std::stringstream text;
+    text << in.rdbuf();
+    const MemoryRoom cgroups = cgroup_room(text.str(), "/sys/fs/cgroup");
+    take(room, cgroups.bytes, cgroups.limit);
     available(room);
     return room;
 }

@@ -3,6 +3,7 @@
 // kills it, so that work whose cost is known in advance can be refused with a clear
 // message instead of ending in std::bad_alloc or the out-of-memory killer.
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 namespace vorn::runtime {
@@ -16,8 +17,14 @@ struct MemoryRoom {
 
 // The least of what the address-space limit leaves beside the process's current virtual
 // size, what memory.max of its cgroup and of every cgroup above it leaves beside their
-// current use (memory.limit_in_bytes on cgroup v1), and the machine's available memory.
+// current use less its file cache (memory.limit_in_bytes on cgroup v1), and the machine's
+// available memory.
 MemoryRoom memory_room();
+
+// What the memory cgroups named by proc_cgroup (the text of /proc/self/cgroup, v1 or v2)
+// leave below the hierarchy mounted at root, each beside its current use less the file
+// cache it holds, which the kernel reclaims before it fails an allocation.
+MemoryRoom cgroup_room(const std::string& proc_cgroup, const std::filesystem::path& root);
 
 // A byte count for messages: "512 KiB", "1.5 GiB".
 std::string memory_text(std::uint64_t bytes);

@@ -8,7 +8,10 @@
 #include <cstdlib>
 #include <new>
 #include <string>
+#include <tuple>
+#include <vector>
 
+#include "testkit/testkit.hpp"
 #include "vorn/runtime/json_text.hpp"
 #include "vorn/runtime/memory_room.hpp"
 
@@ -141,6 +144,68 @@ TEST(MemoryRoom, FollowsTheAddressSpaceLimit) {
     EXPECT_EQ(room.limit, "the address-space limit (RLIMIT_AS)");
     EXPECT_EQ(memory_text(room.bytes).back(), 'B');
     EXPECT_EQ(memory_text(3u << 29), "1.5 GiB");
+}
+
+// The memory cgroups of the process and those above it: each leaves its limit less its
+// use, and the file cache in that use counts as free, as the kernel reclaims it first.
+TEST(MemoryRoom, FollowsTheCgroupsAboveTheProcessCountingFileCacheAsFree) {
+    constexpr std::uint64_t MiB = 1 << 20;
+    const auto unlimited = std::to_string(9223372036854771712ULL);
+    struct Case {
+        std::string name;
+        std::string proc_cgroup;
+        // folder below the root, its files and their texts
+        std::vector<std::tuple<std::string, std::string, std::string>> files;
+        std::uint64_t room;
+        std::string limit;
+    };
+    const std::vector<Case> cases = {
+        {"v2, the service's own limit, most of its use cache",
+         "0::/system.slice/audit.service\n",
+         {{"system.slice/audit.service", "memory.max", std::to_string(1024 * MiB)},
+          {"system.slice/audit.service", "memory.current", std::to_string(1000 * MiB)},
+          {"system.slice/audit.service", "memory.stat",
+           "anon 100\nfile 1\nactive_file " + std::to_string(300 * MiB) + "\ninactive_file " +
+               std::to_string(600 * MiB) + "\n"},
+          {"system.slice", "memory.max", "max"},
+          {"system.slice", "memory.current", std::to_string(4000 * MiB)}},
+         924 * MiB,
+         "the cgroup's memory.max"},
+        {"v2, a tighter limit above",
+         "0::/system.slice/audit.service\n",
+         {{"system.slice/audit.service", "memory.max", "max"},
+          {"system.slice/audit.service", "memory.current", std::to_string(100 * MiB)},
+          {"system.slice", "memory.max", std::to_string(512 * MiB)},
+          {"system.slice", "memory.current", std::to_string(400 * MiB)}},
+         112 * MiB,
+         "the cgroup's memory.max"},
+        {"v1, its cache counted for the subtree",
+         "4:memory:/user.slice\n3:cpuset:/\n",
+         {{"memory/user.slice", "memory.limit_in_bytes", std::to_string(2048 * MiB)},
+          {"memory/user.slice", "memory.usage_in_bytes", std::to_string(2000 * MiB)},
+          {"memory/user.slice", "memory.stat",
+           "cache 1\nactive_file 9\ntotal_active_file " + std::to_string(500 * MiB) +
+               "\ntotal_inactive_file " + std::to_string(1000 * MiB) + "\n"},
+          {"memory", "memory.limit_in_bytes", unlimited},
+          {"memory", "memory.usage_in_bytes", std::to_string(8000 * MiB)}},
+         1548 * MiB,
+         "the cgroup's memory.limit_in_bytes"},
+        {"no limit anywhere", "0::/\n", {{"", "memory.stat", "inactive_file 5\n"}}, UINT64_MAX, ""},
+        {"a path that leads out of the hierarchy is not followed",
+         "0::/../outside\n",
+         {{"", "memory.max", std::to_string(MiB)}, {"", "memory.current", "0"}},
+         UINT64_MAX,
+         ""},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        testkit::TempDir root;
+        for (const auto& [folder, file, text] : test.files)
+            testkit::write_file(root / folder / file, text);
+        const MemoryRoom room = cgroup_room(test.proc_cgroup, root.path());
+        EXPECT_EQ(room.bytes, test.room);
+        EXPECT_EQ(room.limit, test.limit);
+    }
 }
 
 }  // namespace
