@@ -158,14 +158,23 @@ void drop_registration() {
 
 }  // namespace
 
+// The mask is kept as a plain set: a member of the file-local SignalsBlocked would give
+// this class, which the header names, a part that no other file could name.
 struct ChildStart::Held {
     std::unique_lock<std::mutex> lock{registry_mutex};
-    SignalsBlocked blocked;
+    sigset_t saved{};
 };
 
-ChildStart::ChildStart() : held_(std::make_unique<Held>()) {}
+ChildStart::ChildStart() : held_(std::make_unique<Held>()) {
+    sigset_t block;
+    sigemptyset(&block);
+    for (const int signum : kSignals) sigaddset(&block, signum);
+    ::pthread_sigmask(SIG_BLOCK, &block, &held_->saved);
+}
 
-ChildStart::~ChildStart() = default;
+ChildStart::~ChildStart() {
+    ::pthread_sigmask(SIG_SETMASK, &held_->saved, nullptr);
+}
 
 void ChildStart::started(pid_t pid) {
     if (pid <= 0) return;
