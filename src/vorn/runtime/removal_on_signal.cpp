@@ -107,15 +107,18 @@ extern "C" void remove_and_end(int signum) {
     ::raise(signum);
 }
 
+// Blocks the handled signals in this thread and keeps the mask they replace in saved.
+void block_handled_signals(sigset_t* saved) {
+    sigset_t block;
+    sigemptyset(&block);
+    for (const int signum : kSignals) sigaddset(&block, signum);
+    ::pthread_sigmask(SIG_BLOCK, &block, saved);
+}
+
 // The slot tables change only with the signals blocked in this thread.
 class SignalsBlocked {
   public:
-    SignalsBlocked() {
-        sigset_t block;
-        sigemptyset(&block);
-        for (const int signum : kSignals) sigaddset(&block, signum);
-        ::pthread_sigmask(SIG_BLOCK, &block, &saved_);
-    }
+    SignalsBlocked() { block_handled_signals(&saved_); }
     ~SignalsBlocked() { ::pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
     SignalsBlocked(const SignalsBlocked&) = delete;
     SignalsBlocked& operator=(const SignalsBlocked&) = delete;
@@ -166,10 +169,7 @@ struct ChildStart::Held {
 };
 
 ChildStart::ChildStart() : held_(std::make_unique<Held>()) {
-    sigset_t block;
-    sigemptyset(&block);
-    for (const int signum : kSignals) sigaddset(&block, signum);
-    ::pthread_sigmask(SIG_BLOCK, &block, &held_->saved);
+    block_handled_signals(&held_->saved);
 }
 
 ChildStart::~ChildStart() {
