@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <exception>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <regex>
 #include <set>
@@ -86,53 +88,90 @@ bool lies_inside(const std::string& path, const std::string& folder) {
 
 // While the object lives, SIGINT, SIGTERM, SIGHUP and SIGQUIT end the run at the next wait
 // for a program by unwinding (runtime::SystemExit with 128 + the signal number): the
-// program's group is ended on the way, and the repositories are put back; during that
-// restore they are only noted.
+// program's group is ended on the way. While the repository files move back they are only
+// noted, and end the run once the files are back.
 class InterruptionEndsTheRun {
   public:
-    InterruptionEndsTheRun() {
-        for (const int signum : kSignals) {
-            runtime::install_deferred_handler(signum, [this](int number, void*) {
-                hold();
-                throw runtime::SystemExit(128 + number);
-            });
-        }
-    }
+    InterruptionEndsTheRun() { end_the_run_on_signal(); }
     ~InterruptionEndsTheRun() {
         for (const int signum : kSignals) runtime::restore_default_handler(signum);
     }
     InterruptionEndsTheRun(const InterruptionEndsTheRun&) = delete;
     InterruptionEndsTheRun& operator=(const InterruptionEndsTheRun&) = delete;
 
-    // From now on a signal does not cut the restore short: it is kept for end_hold().
+    // From now on a signal does not cut the move short: it is kept for end_hold().
     void hold() {
         for (const int signum : kSignals) {
             runtime::install_deferred_handler(signum,
                                               [this](int number, void*) { held_ = number; });
         }
     }
-    // Ends the run now if a signal came while held.
+    // Ends the run now if a signal came while held; from now on a signal ends it again.
     void end_hold() {
         runtime::dispatch_pending_signals();
         if (held_) throw runtime::SystemExit(128 + held_);
+        end_the_run_on_signal();
     }
 
   private:
+    void end_the_run_on_signal() {
+        for (const int signum : kSignals) {
+            runtime::install_deferred_handler(signum, [this](int number, void*) {
+                // A second signal must not cut short the move back that the unwinding
+                // leads to.
+                hold();
+                throw runtime::SystemExit(128 + number);
+            });
+        }
+    }
+
     static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
     int held_ = 0;
 };
 
-// Never raises: it runs on the way out of an error too.
-bool restore_repositories(migration_source_setup::MigrationSourceSetup& source_setup) {
-    bool restored = false;
+// One half of the restore. Never raises an error: the restore runs on the way out of one.
+bool restore_step(const std::function<bool()>& step) {
     try {
-        restored = source_setup.repo_post_config();
+        if (step()) return true;
+        LOG.error("upgrade repo post config failed");
     } catch (const std::exception& error) {
         LOG.error(std::string("upgrade repo post config failed: ") + error.what());
+    }
+    return false;
+}
+
+// The files move back with the signals held, so that the server never keeps half of its
+// repositories. The cache refresh that follows may wait on unreachable mirrors for close to
+// two hours, so a signal ends it, and the run (runtime::SystemExit): the server is then
+// only left with a cache to rebuild.
+bool restore_repositories(migration_source_setup::MigrationSourceSetup& source_setup,
+                          InterruptionEndsTheRun& interruption) {
+    interruption.hold();
+    if (!restore_step([&] { return source_setup.put_back_system_files(); })) {
+        interruption.end_hold();
         return false;
     }
-    if (!restored) LOG.error("upgrade repo post config failed");
-    return restored;
+    try {
+        interruption.end_hold();
+        return restore_step([&] { return source_setup.refresh_cache_after_restore(); });
+    } catch (const runtime::SystemExit&) {
+        LOG.error(
+            "a signal ended the run after the repository files were put back: the package "
+            "manager's cache was not refreshed (yum makecache does it)");
+        throw;
+    }
+}
+
+// A signal that ends the restore after an error ends the run in its place, and the launcher,
+// which tells errors, then sees only the signal: the error is told here.
+void log_replaced_error(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& replaced) {
+        LOG.error(replaced.what());
+    } catch (...) {
+        // A signal, which the exit status tells.
+    }
 }
 
 // What the console shows of packages that are not in the download directory.
@@ -194,16 +233,20 @@ bool MigrationBundleFetcher::locked_pkg_download() {
     try {
         downloaded = _pkg_download(pkg_list, source_setup);
     } catch (...) {
-        // An error or a signal: the server gets its own repositories back before the
-        // error goes on.
-        interruption.hold();
-        restore_repositories(source_setup);
+        // An error or a signal: the server gets its own repositories back before it goes on.
+        const std::exception_ptr cause = std::current_exception();
+        try {
+            restore_repositories(source_setup, interruption);
+        } catch (const runtime::SystemExit&) {
+            log_replaced_error(cause);
+            throw;
+        }
         throw;
     }
     if (!downloaded) LOG.error("fail to download pkg");
-    interruption.hold();
-    const bool restored = restore_repositories(source_setup);
-    interruption.end_hold();
+    const bool restored = restore_repositories(source_setup, interruption);
+    // A signal after the last program ended still ends the run.
+    runtime::dispatch_pending_signals();
     return restored && downloaded;
 }
 

@@ -177,6 +177,10 @@ bool MigrationSourceSetup::repo_pre_config() {
 }
 
 bool MigrationSourceSetup::repo_post_config() {
+    return put_back_system_files() && refresh_cache_after_restore();
+}
+
+bool MigrationSourceSetup::put_back_system_files() {
     LOG.info("start to recover the original repo configuration");
     LOG.info("start to delete upgrade repo file");
     remove_switched_in_copy();
@@ -191,6 +195,10 @@ bool MigrationSourceSetup::repo_post_config() {
                                    std::make_error_code(std::errc::no_such_file_or_directory));
     }
     fs::remove_all(_upgrade_repo_backup_dir);
+    return true;
+}
+
+bool MigrationSourceSetup::refresh_cache_after_restore() {
     if (!_exec_yum_clean_and_makecache()) return false;
     LOG.info("recover the original repo configuration successfully");
     return true;

@@ -16,6 +16,10 @@ class MigrationSourceSetup {
     // Deletes the copy, moves the system's files back, removes the backup directory and
     // rebuilds the cache.
     bool repo_post_config();
+    // The two halves of repo_post_config, for a caller that must not let the move of the
+    // files be cut short and may let the cache rebuild that follows be.
+    bool put_back_system_files();
+    bool refresh_cache_after_restore();
     // Takes back a switch an earlier run left in place (the backup directory exists): the
     // file it put in (named by its record) goes, the system's files come back and the
     // emptied backup directory goes. False when they could not all be moved back.

@@ -90,6 +90,41 @@ DownloadStandIns DownloadStandIns::yum_install_signalling(const std::string& sig
     return stand_ins;
 }
 
+DownloadStandIns DownloadStandIns::makecache_signalling(
+    const std::vector<std::string>& signal_names) {
+    DownloadStandIns stand_ins = scripted({}, {});
+    testkit::write_file(*stand_ins.dir_ / "makecache-signals",
+                        runtime::join(signal_names, "\n") + "\n");
+    testkit::write_file(*stand_ins.dir_ / "makecache-runs", "");
+    testkit::write_file(*stand_ins.dir_ / "makecache-processes", "");
+    testkit::write_file(*stand_ins.dir_ / "makecache-ended", "");
+    // The trap comes after the helper's start: a forked shell keeps the trap's handler until
+    // it runs sleep, and a TERM it met there would be lost.
+    write_script(*stand_ins.dir_ / "bin" / "yum", R"(if [ "$1" != makecache ]; then exit 0; fi
+echo run >> "$STAND_IN_DIR/makecache-runs"
+run=$(wc -l < "$STAND_IN_DIR/makecache-runs")
+signal=$(sed -n "${run}p" "$STAND_IN_DIR/makecache-signals")
+if [ -z "$signal" ]; then exit 0; fi
+sleep 15 &
+trap 'echo TERM >> "$STAND_IN_DIR/makecache-ended"; exit 1' TERM
+echo "$$ $!" >> "$STAND_IN_DIR/makecache-processes"
+kill -s "$signal" $PPID
+wait
+)");
+    return stand_ins;
+}
+
+std::vector<std::string> DownloadStandIns::makecache_endings() const {
+    return runtime::splitlines(testkit::read_file(*dir_ / "makecache-ended"));
+}
+
+std::vector<pid_t> DownloadStandIns::makecache_processes() const {
+    std::vector<pid_t> ids;
+    for (const auto& id : runtime::split(testkit::read_file(*dir_ / "makecache-processes")))
+        ids.push_back(std::stoi(id));
+    return ids;
+}
+
 std::string DownloadStandIns::yum_ended() const {
     const auto path = *dir_ / "yum-ended";
     return std::filesystem::exists(path) ? runtime::strip(testkit::read_file(path)) : "";

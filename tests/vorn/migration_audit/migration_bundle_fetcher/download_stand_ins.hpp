@@ -29,6 +29,14 @@ class DownloadStandIns {
     // the signal that then ends it, once it has had the chance to finish its work.
     static DownloadStandIns yum_install_signalling(const std::string& signal_name);
     std::string yum_ended() const;
+    // A yum whose makecache runs go, in turn, as signal_names says (runs beyond it as an
+    // empty entry): an empty entry builds the cache at once; a signal name (for kill -s)
+    // makes the run start a helper in its group, signal vorn, and build slowly, noting a
+    // line "TERM" in "makecache-ended" when TERM ends it. Downloads succeed.
+    static DownloadStandIns makecache_signalling(const std::vector<std::string>& signal_names);
+    std::vector<std::string> makecache_endings() const;
+    // The process ids of the slow makecache runs and of their helpers.
+    std::vector<pid_t> makecache_processes() const;
     // The signalling yumdownloader's process id (its group's id) and its helper's.
     std::pair<pid_t, pid_t> downloader_group() const;
     // Every yumdownloader run, one line each.

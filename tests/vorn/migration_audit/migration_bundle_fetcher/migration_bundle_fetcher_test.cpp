@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -25,6 +26,7 @@
 #include "vorn/migration_audit/tool/exception.hpp"
 #include "vorn/migration_audit/tool/utils.hpp"
 #include "vorn/runtime/system_exit.hpp"
+#include "vorn/runtime/text.hpp"
 
 namespace vorn::migration_bundle_fetcher {
 namespace {
@@ -348,6 +350,68 @@ TEST_F(Download, ASignalDuringTheToolInstallLetsYumEndItsTransaction) {
     for (int waited = 0; waited < 100 && stand_ins.yum_ended().empty(); ++waited) ::usleep(50'000);
     EXPECT_EQ(stand_ins.yum_ended(), "TERM");
     expect_repositories_restored();
+}
+
+// The cache refresh after the restore may wait on unreachable mirrors for close to two
+// hours: a signal during it ends it (TERM to its group) and the run, once the repository
+// files are back. Each case lists, per makecache run (the switch's, then the restore's),
+// the signal that run sends to vorn while it builds slowly, if any; a link that loops,
+// named as a package, makes the download's listing of its folder an error.
+TEST_F(Download, ASignalDuringTheRefreshAfterTheRestoreEndsTheRefreshAndTheRun) {
+    struct Case {
+        std::vector<std::string> makecache_signals;
+        bool listing_error;
+        int status;
+    };
+    const Case cases[] = {
+        // Ctrl-C during the switch's refresh, and again during the restore's.
+        {{"INT", "INT"}, false, 128 + SIGINT},
+        {{"HUP", "HUP"}, false, 128 + SIGHUP},
+        // A signal once the packages are downloaded.
+        {{"", "TERM"}, false, 128 + SIGTERM},
+        // A signal during the restore that follows an error.
+        {{"", "INT"}, true, 128 + SIGINT},
+        // One signal: the restore refreshes the cache to its end.
+        {{"INT", ""}, false, 128 + SIGINT},
+        // None, with and without an error.
+        {{"", ""}, false, 0},
+        {{"", ""}, true, 1},
+    };
+    const auto names = package_names(3);
+    testkit::write_file(upgrade_repo, "[upgrade]\n");
+    mount_download_dir("6G");
+    const std::string link = download_dir + "/loop.rpm";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(runtime::join(c.makecache_signals, "/") +
+                     (c.listing_error ? " after an error" : ""));
+        for (const auto& entry : fs::directory_iterator(download_dir)) fs::remove(entry.path());
+        if (c.listing_error) fs::create_symlink("loop.rpm", link);
+        auto stand_ins =
+            testing_support::DownloadStandIns::makecache_signalling(c.makecache_signals);
+        const auto run = testkit::run_launcher({"-v", "download", write_check_result(names),
+                                                database_dir, upgrade_repo, download_dir});
+        ASSERT_TRUE(WIFEXITED(run.status)) << run.output;
+        EXPECT_EQ(WEXITSTATUS(run.status), c.status) << run.output;
+        expect_repositories_restored();
+        const bool refresh_ended = !c.makecache_signals.back().empty();
+        const auto slow_runs = std::count_if(c.makecache_signals.begin(), c.makecache_signals.end(),
+                                             [](const std::string& name) { return !name.empty(); });
+        EXPECT_EQ(stand_ins.makecache_endings(), std::vector<std::string>(slow_runs, "TERM"));
+        for (const pid_t id : stand_ins.makecache_processes())
+            EXPECT_TRUE(testkit::process_ends(id)) << id;
+        EXPECT_EQ(
+            run.output.find("the package manager's cache was not refreshed") != std::string::npos,
+            refresh_ended)
+            << run.output;
+        EXPECT_EQ(run.output.find("recover the original repo configuration successfully") !=
+                      std::string::npos,
+                  !refresh_ended)
+            << run.output;
+        // The error is told whether or not a signal ends the run after it.
+        if (c.listing_error) {
+            EXPECT_THAT(run.output, HasSubstr(link));
+        }
+    }
 }
 
 // kill -9 (or a power cut) during the download leaves the switch in place. The next run,
