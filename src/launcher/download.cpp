@@ -21,8 +21,10 @@ void add_download(CLI::App& app, int& exit_status) {
     auto arguments = std::make_shared<DownloadArguments>();
     CLI::App* command = app.add_subcommand(
         "download", "Download the packages of an upgrade check's plan from the upgrade repository");
+    // The download keeps no log file: what went wrong is told on the terminal.
     command->footer(subcommand_exit_statuses(
-        {{"0", "the packages were downloaded"}, {"1", "the download failed; the log says why"}}));
+        {{"0", "the packages were downloaded"},
+         {"1", "the download failed; the \"ERROR: ...\" lines say why (-v shows each step)"}}));
     command
         ->add_option("check_result", arguments->check_result, "Path of check_result-<job_id>.json")
         ->required();

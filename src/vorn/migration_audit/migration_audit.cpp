@@ -209,11 +209,14 @@ void MigrationAudit::_configure_src_os() {
         return;
     }
     LOG.warning("%s", "database for " + runtime::list_repr(src_os_name_candidates) + " not exists");
-    // The checks still run: the package check gets the destination from the repositories
-    // and the hardware check reads no knowledge base. What is missing, and how to name a
+    // The run goes on: the package check gets the destination from the repositories and
+    // the hardware check reads no knowledge base, while the business-software check ends
+    // at the first knowledge-base file it lacks. What is missing, and how to name a
     // distribution the knowledge base does hold, goes to the log and to the caller.
     _describe_knowledge_base_gap(arch);
-    LOG.warning("%s", knowledge_base_gap + "; the checks run without that database; " +
+    LOG.warning("%s", knowledge_base_gap +
+                          "; the package check runs without that database, the "
+                          "business-software check stops; " +
                           knowledge_base_advice);
 }
 

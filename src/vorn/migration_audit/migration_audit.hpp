@@ -32,8 +32,9 @@ class MigrationAudit {
   public:
     explicit MigrationAudit(MigrationAuditOptions options = {});
 
-    // The whole upgrade check. Errors other than a knowledge base without the databases
-    // of the run's distributions reach the caller.
+    // The whole upgrade check. A knowledge base without the databases of the run's
+    // distributions is logged and the checks go on; errors reach the caller, among them
+    // the business-software check's stop at the first knowledge-base file it lacks.
     void run();
 
     void _load_src_collect_results();

@@ -44,6 +44,10 @@ const std::string kPackages = configs::MIGRATION_AUDIT_HARVEST;
 const std::string kCompat = configs::COMPACT_COLLECT;
 const std::string kHardware = configs::HARDWARE_COLLECT;
 
+// What the log says the checks do when the knowledge base lacks the run's distributions.
+const std::string kWithoutIt =
+    "; the package check runs without that database, the business-software check stops; ";
+
 mode_t mode_of(const fs::path& path) {
     struct stat st {};
     EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
@@ -189,10 +193,9 @@ TEST_F(MigrationAuditTest, SourceDistributionCandidates) {
                                     runtime::list_repr(c.candidates) +
                                     "); it holds databases for Norvane6.2-LTS, centos7.9 (x86_64)";
             EXPECT_EQ(audit.knowledge_base_gap, gap);
-            EXPECT_THAT(warnings,
-                        Contains(gap + "; the checks run without that database; install the "
-                                       "knowledge base or name a distribution it holds with "
-                                       "--os-name"));
+            EXPECT_THAT(warnings, Contains(gap + kWithoutIt +
+                                           "install the knowledge base or name a distribution "
+                                           "it holds with --os-name"));
         } else {
             EXPECT_EQ(audit.src_os_name_used, c.used);
             EXPECT_THAT(warnings, Not(Contains(HasSubstr("database for"))));
@@ -269,8 +272,7 @@ TEST_F(MigrationAuditTest, UnknownDestinationIsNamedAndTheChecksRun) {
         const auto warnings = log.at(Level::WARNING);
         EXPECT_THAT(warnings,
                     Contains("database for ['" + kSource + "', '" + kSource + "'] not exists"));
-        EXPECT_THAT(warnings,
-                    Contains(c.gap + "; the checks run without that database; " + advice));
+        EXPECT_THAT(warnings, Contains(c.gap + kWithoutIt + advice));
         EXPECT_FALSE(audit.src_os_name_used);
         EXPECT_EQ(shared_trait::shared_trait.src_os_name, kSource);
         EXPECT_EQ(shared_trait::shared_trait.target_os_name, c.target);
@@ -287,6 +289,24 @@ TEST_F(MigrationAuditTest, UnknownDestinationIsNamedAndTheChecksRun) {
             fs::rename(aside, configs::DATABASE_PATH);
         }
     }
+}
+
+// The business-software check cannot run without the knowledge base: it ends the run with
+// the first file it lacks, as the log announced, and writes no report.
+TEST_F(MigrationAuditTest, WithoutTheKnowledgeBaseTheBusinessSoftwareCheckStops) {
+    const CollectionSpec spec{.kinds = {kCompat}};
+    testkit::LogCapture log;
+    auto audit = offline(archive({spec}), {.target_os_name = "Nosuch9"});
+    try {
+        audit.run();
+        FAIL() << "the business-software check ran without its knowledge base";
+    } catch (const BaseCustomException& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  configs::DATABASE_PATH + "/Nosuch9/Nosuch9.json is not exist");
+    }
+    EXPECT_THAT(log.at(Level::WARNING),
+                Contains(audit.knowledge_base_gap + kWithoutIt + audit.knowledge_base_advice));
+    EXPECT_THAT(audit.checks_run, IsEmpty());
 }
 
 // The closing warning about a missing source knowledge base concerns only the checks that

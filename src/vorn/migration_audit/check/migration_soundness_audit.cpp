@@ -105,13 +105,15 @@ void MigrationSoundnessAudit::_init_ori_and_check_result() {
 }
 
 void MigrationSoundnessAudit::_init_upgrade_result() {
-    const auto query = command::Command::run_single_cmd_status({"rpm", "-qa"});
+    // rpm's complaint goes into the error: the integrity check writes no log file.
+    const auto query =
+        command::Command::run_single_cmd_status({"rpm", "-qa"}, {.show_error = false});
     // Without the installed packages every planned upgrade would read as missing and every
     // deletion as done: no comparison is better than that one.
     if (query.returncode != 0) {
         throw BaseCustomException(
-            "the installed packages cannot be listed: rpm -qa " + command::failure_text(query) +
-            " (the rpm database may be damaged; rpm's message is in the log)");
+            "the installed packages cannot be listed (the rpm database may be damaged): rpm -qa " +
+            command::failure_text(query));
     }
     for (const auto& word : runtime::split(query.out)) {
         const std::string name = utils::remove_rpm_after_package_name(runtime::strip(word));

@@ -81,13 +81,13 @@ void HarvestRoot::_save_collect_result(const runtime::Json& collect_result,
                                       collect_type_.to_json());
         utils::save_data_to_json_file(runtime::path_join(task_dir, file_name), collect_result);
         // tar works from the collect directory itself (-C), so every member name begins
-        // with the task name while the process keeps its own working directory.
-        const auto packed =
-            Command::run_single_cmd_status({"tar", "-C", collect_path, "-czf", archive, task});
+        // with the task name while the process keeps its own working directory. Its
+        // complaint goes into the error: no log file is open while a collection is made.
+        const auto packed = Command::run_single_cmd_status(
+            {"tar", "-C", collect_path, "-czf", archive, task}, {.show_error = false});
         if (packed.returncode != 0) {
             throw BaseCustomException("can not pack the collection into " + archive + ": tar " +
-                                      command::failure_text(packed) +
-                                      " (its message is in the log)");
+                                      command::failure_text(packed));
         }
         set_mode(archive, configs::FILE_MODE);
     } catch (...) {

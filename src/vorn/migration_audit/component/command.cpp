@@ -103,8 +103,20 @@ std::string Command::text_form(const std::vector<Argv>& cmds) {
 }
 
 std::string failure_text(const CompletedRun& run) {
-    return run.returncode ? "exited with status " + std::to_string(*run.returncode)
-                          : "could not run";
+    if (!run.returncode) return "could not run";
+    std::string text = "exited with status " + std::to_string(*run.returncode);
+    std::vector<std::string> lines;
+    for (const auto& line : runtime::splitlines(run.err)) {
+        if (std::string kept = runtime::strip(line); !kept.empty()) lines.push_back(kept);
+    }
+    if (lines.empty()) return text;
+    // The first lines say why; a program that complains once per record (rpm on a damaged
+    // database) would otherwise make a message of thousands of lines.
+    const std::size_t more = lines.size() > kFailureLines ? lines.size() - kFailureLines : 0;
+    lines.resize(lines.size() - more);
+    text += ": " + runtime::join(lines, "; ");
+    if (more) text += " (and " + std::to_string(more) + " more lines)";
+    return text;
 }
 
 std::string Command::run_single_cmd(const Argv& cmd, const RunOptions& options) {
@@ -138,7 +150,7 @@ CompletedRun Command::run_single_cmd_status(const Argv& cmd, const RunOptions& o
         log_stderr(result.err, !exited_cleanly(result.status));
     const int returncode =
         WIFEXITED(result.status) ? WEXITSTATUS(result.status) : -WTERMSIG(result.status);
-    return {decode_output(result.out), returncode};
+    return {decode_output(result.out), returncode, decode_output(result.err)};
 }
 
 std::string Command::run_mult_cmd(const std::vector<Argv>& cmds, const RunOptions& options) {

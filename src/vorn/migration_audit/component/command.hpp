@@ -19,10 +19,11 @@ struct RunOptions {
 };
 
 // What one program left: its standard output and, when it ran to an end, its exit
-// status (the negative signal number when a signal ended it).
+// status (the negative signal number when a signal ended it) and its standard error.
 struct CompletedRun {
     std::string out;
     std::optional<int> returncode;
+    std::string err;
 };
 
 class Command {

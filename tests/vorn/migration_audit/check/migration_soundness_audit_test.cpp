@@ -134,6 +134,7 @@ TEST(IntegrityCheck, ComparesTheUpgradedSystemWithThePlan) {
 
 // An rpm database that rpm cannot open: the installed packages are unknown, so there is
 // no comparison to report (it would show every upgrade missing and every deletion done).
+// The error carries rpm's own words, as the check writes no log.
 TEST(IntegrityCheck, AnUnreadableRpmDatabaseEndsTheCheckWithoutAResult) {
     ASSERT_TRUE(testkit::in_sandbox());
     testkit::TempDir dir;
@@ -153,7 +154,11 @@ TEST(IntegrityCheck, AnUnreadableRpmDatabaseEndsTheCheckWithoutAResult) {
         FAIL() << "the check reported on an unreadable database";
     } catch (const BaseCustomException& error) {
         EXPECT_THAT(std::string(error.what()),
-                    testing::StartsWith("the installed packages cannot be listed: rpm -qa exited"));
+                    testing::StartsWith("the installed packages cannot be listed (the rpm "
+                                        "database may be damaged): rpm -qa exited with status 1: "
+                                        "error: "));
+        EXPECT_THAT(std::string(error.what()), testing::HasSubstr("file is not a database; "));
+        EXPECT_THAT(std::string(error.what()), testing::Not(testing::HasSubstr("log")));
     }
     EXPECT_FALSE(fs::exists("/opt/q7Norvane-upgrade/output"));
 }

@@ -104,20 +104,39 @@ std::string noise(std::size_t size) {
 }
 
 // The collect directory on a tmpfs of 64 KiB: a result too big for it fails the JSON
-// writer; one that fits leaves no room for its archive, so tar fails. Either way the
-// run fails and leaves nothing of itself: no archive, no task directory, no temporary file.
+// writer; one that fits leaves no room for its archive, so tar fails, and the error
+// carries tar's own words (no log file is open while a collection is made). Either way
+// the run fails and leaves nothing of itself: no archive, no task directory, no temporary
+// file.
 TEST(HarvestRoot, AFullDiskFailsTheCollectionAndLeavesNothingBehind) {
     ASSERT_TRUE(testkit::in_sandbox());
     const std::string collect_dir = runtime::path_join(configs::OUTPUT_DIR, "collect");
-    const std::pair<std::string, std::size_t> cases[] = {{"result file", 200 * 1024},
-                                                         {"archive", 40 * 1024}};
-    for (const auto& [what, size] : cases) {
+    const struct {
+        std::string what;
+        std::size_t size;
+        std::string said;  // "" for any error
+    } cases[] = {{"result file", 200 * 1024, ""},
+                 {"archive", 40 * 1024, "No space left on device"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         fs::create_directories(collect_dir);
         ASSERT_EQ(::mount("vorn-full", collect_dir.c_str(), "tmpfs", 0, "size=64k"), 0);
         KindCollector collector("migration-audit-harvest");
-        EXPECT_ANY_THROW(collector.save(Json{{"noise", noise(size)}}, "pkg_harvest_result.json"))
-            << what;
-        EXPECT_TRUE(fs::is_empty(collect_dir)) << what;
+        testkit::LogCapture logs;
+        try {
+            collector.save(Json{{"noise", noise(c.size)}}, "pkg_harvest_result.json");
+            ADD_FAILURE() << "the collection was saved";
+        } catch (const std::exception& error) {
+            if (!c.said.empty()) {
+                EXPECT_THAT(error.what(), testing::StartsWith("can not pack the collection into " +
+                                                              collector.archive_path() +
+                                                              ": tar exited with status "));
+                EXPECT_THAT(error.what(), testing::HasSubstr(c.said));
+                EXPECT_THAT(error.what(), testing::Not(testing::HasSubstr("log")));
+                EXPECT_THAT(logs.at(logger::Level::ERROR), testing::IsEmpty());
+            }
+        }
+        EXPECT_TRUE(fs::is_empty(collect_dir));
         ASSERT_EQ(::umount(collect_dir.c_str()), 0);
     }
 }

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "testkit/testkit.hpp"
+#include "vorn/migration_audit/component/command/run_failure.hpp"
 #include "vorn/runtime/errors.hpp"
 
 namespace vorn::command {
@@ -39,6 +40,32 @@ TEST(CommandSingle, StatusVariantReportsHowTheProgramEnded) {
     EXPECT_EQ(Command::run_single_cmd_status({"vorn-no-such-program"}).returncode, std::nullopt);
     EXPECT_EQ(Command::run_single_cmd_status({"sleep", "5"}, {.timeout = 0.2}).returncode,
               std::nullopt);
+}
+
+// A failed run's description carries the program's own complaint, so that a message made
+// from it says why without a log; a program that complains endlessly gives its first lines.
+TEST(CommandSingle, AFailureIsDescribedWithTheProgramsOwnWords) {
+    const struct {
+        std::string script;
+        std::string text;
+    } cases[] = {
+        {"exit 3", "exited with status 3"},
+        {"printf '\\n \\r\\n' >&2; exit 3", "exited with status 3"},
+        {"printf 'tar: a: Cannot open\\n\\n  tar: exiting now  \\r\\n' >&2; exit 2",
+         "exited with status 2: tar: a: Cannot open; tar: exiting now"},
+        {"echo dying >&2; kill -TERM $$", "exited with status -15: dying"},
+        {"seq 12 >&2; exit 1",
+         "exited with status 1: 1; 2; 3; 4; 5; 6; 7; 8; 9; 10 (and 2 more lines)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        const auto run =
+            Command::run_single_cmd_status({"sh", "-c", c.script}, {.show_error = false});
+        EXPECT_EQ(failure_text(run), c.text);
+    }
+    testkit::LogCapture logs;
+    EXPECT_EQ(failure_text(Command::run_single_cmd_status({"vorn-no-such-program"})),
+              "could not run");
 }
 
 // A program that writes past the file-size bound ends with SIGXFSZ, its file cut at the
