@@ -49,8 +49,9 @@ bool accepts_connections(int port) {
 // an attacker on the machine would find it: by the socket in /proc/net/tcp and the
 // process that holds it, whose command line and environment /proc shows.
 const char* const kNotingServer = R"PY(
-import base64, http.server, json, os, sys, time
+import base64, http.server, json, os, ssl, sys, time
 port, directory, record, stall = int(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4] == 'stall'
+tls_pem = sys.argv[5]
 credentials = os.environ.get('VORN_TEST_CREDENTIALS', '')
 
 def client_process(client_port):
@@ -117,7 +118,12 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             return
         super().do_GET()
 
-http.server.HTTPServer(('127.0.0.1', port), Handler).serve_forever()
+server = http.server.HTTPServer(('127.0.0.1', port), Handler)
+if tls_pem:
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(tls_pem)
+    server.socket = context.wrap_socket(server.socket, server_side=True)
+server.serve_forever()
 )PY";
 
 }  // namespace
@@ -201,7 +207,8 @@ std::vector<std::string> password_pieces(const std::string& password) {
     return pieces;
 }
 
-HttpServer::HttpServer(const fs::path& root, const ServeOptions& options) : port_(free_port()) {
+HttpServer::HttpServer(const fs::path& root, const ServeOptions& options)
+    : port_(free_port()), scheme_(options.tls_pem.empty() ? "http" : "https") {
     const std::string port = std::to_string(port_);
     const std::string directory = root.string();
     std::vector<std::string> args = {"/usr/bin/python3", "-m",        "http.server", port,
@@ -209,14 +216,15 @@ HttpServer::HttpServer(const fs::path& root, const ServeOptions& options) : port
     // The credentials go by the environment: the test looks for them on command lines.
     std::vector<std::string> environment;
     for (char** item = environ; *item; ++item) environment.emplace_back(*item);
-    if (!options.credentials.empty() || !options.record.empty()) {
+    if (!options.credentials.empty() || !options.record.empty() || !options.tls_pem.empty()) {
         args = {"/usr/bin/python3",
                 "-c",
                 kNotingServer,
                 port,
                 directory,
                 options.record.string(),
-                options.stall ? "stall" : ""};
+                options.stall ? "stall" : "",
+                options.tls_pem.string()};
         environment.push_back("VORN_TEST_CREDENTIALS=" + options.credentials);
     }
     std::vector<char*> argv;
@@ -247,7 +255,7 @@ HttpServer::~HttpServer() {
 }
 
 std::string HttpServer::url(const std::string& path) const {
-    return "http://127.0.0.1:" + std::to_string(port_) + "/" + path;
+    return scheme_ + "://127.0.0.1:" + std::to_string(port_) + "/" + path;
 }
 
 RudeServer::RudeServer(std::string reply, std::size_t then_stream)

@@ -45,6 +45,8 @@ struct ServeOptions {
     std::filesystem::path record;
     // Each request, once noted, waits until the server is stopped.
     bool stall = false;
+    // A PEM file with the key and certificate of an HTTPS server; "" serves plain HTTP.
+    std::filesystem::path tls_pem;
 };
 
 // Every run of four characters of a password, for tests that look for any part of it.
@@ -62,6 +64,7 @@ class HttpServer {
   private:
     pid_t pid_ = -1;
     int port_ = 0;
+    std::string scheme_ = "http";
 };
 
 // Accepts connections on 127.0.0.1 and answers each with `reply` (possibly nothing),

@@ -102,7 +102,9 @@ class DownloadCredentialsFetch : public testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(testkit::in_sandbox());
-        testkit::write_file(DOWNLOAD_CONFIG_FILE, "[download]\nquiet = true\ntimeout = 30\n");
+        // The HTTPS server's certificate is its own.
+        testkit::write_file(DOWNLOAD_CONFIG_FILE,
+                            "[download]\nquiet = true\ntimeout = 30\ncheck_certificate = false\n");
         repo_test::make_repo(tmp / "repos" / "main", repo_test::shared_rpms({"alpha", "beta"}));
         // The user's own wget settings, which must still apply.
         testkit::write_file(tmp / "home" / ".wgetrc", "user_agent = vorn-own-settings\n");
@@ -130,18 +132,27 @@ TEST_F(DownloadCredentialsFetch, APasswordReachesWgetOnlyThroughAPrivateSettings
         std::string userinfo;
         std::string user;
         std::string password;
+        bool https = false;
     };
     const Case cases[] = {
         {"alice:S3cr/et#PW?1@x", "alice", "S3cr/et#PW?1@x"},
         {"al%69ce:p%25w%3Ad%20xyz", "alice", "p%w:d xyz"},
+        {"alice:S3cr/et#PW?1@x", "alice", "S3cr/et#PW?1@x", true},
     };
     fs::create_directories(tmp / "private");
+    repo_test::sh(tmp.path(),
+                  "openssl req -x509 -newkey rsa:2048 -nodes -keyout server.pem -out cert.pem "
+                  "-days 2 -subj /CN=127.0.0.1 2>/dev/null && cat cert.pem >> server.pem");
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.userinfo);
+        SCOPED_TRACE(c.userinfo + (c.https ? " over HTTPS" : ""));
         fs::remove(record);
-        HttpServer server(tmp / "repos",
-                          {.credentials = c.user + ":" + c.password, .record = record});
-        const std::string address = "http://" + c.userinfo + "@" + server.url("main").substr(7);
+        HttpServer server(tmp / "repos", {.credentials = c.user + ":" + c.password,
+                                          .record = record,
+                                          .tls_pem = c.https ? tmp / "server.pem" : fs::path()});
+        const std::string served = server.url("main");
+        const std::size_t authority = served.find("://") + 3;
+        const std::string address =
+            served.substr(0, authority) + c.userinfo + "@" + served.substr(authority);
         testkit::LogCapture logs;
         DestDatabaseOperate store;
         store.add_source(address, out);
