@@ -45,6 +45,87 @@ bool accepts_connections(int port) {
     return ok;
 }
 
+// The server of ServeOptions. The program at the other end of a connection is found as
+// an attacker on the machine would find it: by the socket in /proc/net/tcp and the
+// process that holds it, whose command line and environment /proc shows.
+const char* const kNotingServer = R"PY(
+import base64, http.server, json, os, ssl, sys, time
+port, directory, record, stall = int(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4] == 'stall'
+tls_pem = sys.argv[5]
+credentials = os.environ.get('VORN_TEST_CREDENTIALS', '')
+
+def client_process(client_port):
+    inode = None
+    for table in ('/proc/net/tcp', '/proc/net/tcp6'):
+        try:
+            lines = open(table).read().splitlines()[1:]
+        except OSError:
+            continue
+        for line in lines:
+            fields = line.split()
+            local, remote = (int(f.rsplit(':', 1)[1], 16) for f in fields[1:3])
+            if (local, remote) == (client_port, port):
+                inode = fields[9]
+    target = 'socket:[%s]' % inode
+    for pid in filter(str.isdigit, os.listdir('/proc')):
+        try:
+            if any(os.readlink('/proc/%s/fd/%s' % (pid, fd)) == target
+                   for fd in os.listdir('/proc/%s/fd' % pid)):
+                return pid
+        except OSError:
+            pass
+    return None
+
+def mode(path):
+    try:
+        return os.stat(path).st_mode & 0o7777
+    except OSError:
+        return -1
+
+class Handler(http.server.SimpleHTTPRequestHandler):
+    def __init__(self, *args, **kwargs):
+        super().__init__(*args, directory=directory, **kwargs)
+
+    def log_message(self, *args):
+        pass
+
+    def note(self):
+        entry = {'path': self.path, 'user_agent': self.headers.get('User-Agent')}
+        pid = client_process(self.client_address[1])
+        if pid:
+            entry['argv'] = [arg.decode('utf-8', 'replace') for arg in
+                             open('/proc/%s/cmdline' % pid, 'rb').read().split(b'\0')[:-1]]
+            environment = open('/proc/%s/environ' % pid, 'rb').read().split(b'\0')
+            for item in environment:
+                if item.startswith(b'WGETRC='):
+                    wgetrc = item[7:].decode()
+                    entry.update(wgetrc=wgetrc, wgetrc_mode=mode(wgetrc),
+                                 folder_mode=mode(os.path.dirname(wgetrc)))
+        with open(record, 'a') as out:
+            out.write(json.dumps(entry) + '\n')
+
+    def do_GET(self):
+        if record:
+            self.note()
+        if stall:
+            time.sleep(3600)
+        expected = 'Basic ' + base64.b64encode(credentials.encode()).decode()
+        if credentials and self.headers.get('Authorization') != expected:
+            self.send_response(401)
+            self.send_header('WWW-Authenticate', 'Basic realm="repository"')
+            self.send_header('Content-Length', '0')
+            self.end_headers()
+            return
+        super().do_GET()
+
+server = http.server.HTTPServer(('127.0.0.1', port), Handler)
+if tls_pem:
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(tls_pem)
+    server.socket = context.wrap_socket(server.socket, server_side=True)
+server.serve_forever()
+)PY";
+
 }  // namespace
 
 void sh(const fs::path& dir, const std::string& line) {
@@ -120,20 +201,44 @@ int free_port() {
     return ntohs(address.sin_port);
 }
 
-HttpServer::HttpServer(const fs::path& root) : port_(free_port()) {
+std::vector<std::string> password_pieces(const std::string& password) {
+    std::vector<std::string> pieces;
+    for (std::size_t i = 0; i + 4 <= password.size(); ++i) pieces.push_back(password.substr(i, 4));
+    return pieces;
+}
+
+HttpServer::HttpServer(const fs::path& root, const ServeOptions& options)
+    : port_(free_port()), scheme_(options.tls_pem.empty() ? "http" : "https") {
     const std::string port = std::to_string(port_);
     const std::string directory = root.string();
     std::vector<std::string> args = {"/usr/bin/python3", "-m",        "http.server", port,
                                      "--bind",           "127.0.0.1", "--directory", directory};
+    // The credentials go by the environment: the test looks for them on command lines.
+    std::vector<std::string> environment;
+    for (char** item = environ; *item; ++item) environment.emplace_back(*item);
+    if (!options.credentials.empty() || !options.record.empty() || !options.tls_pem.empty()) {
+        args = {"/usr/bin/python3",
+                "-c",
+                kNotingServer,
+                port,
+                directory,
+                options.record.string(),
+                options.stall ? "stall" : "",
+                options.tls_pem.string()};
+        environment.push_back("VORN_TEST_CREDENTIALS=" + options.credentials);
+    }
     std::vector<char*> argv;
     for (auto& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (auto& entry : environment) envp.push_back(entry.data());
+    envp.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     const int failed =
-        ::posix_spawn(&pid_, "/usr/bin/python3", &actions, nullptr, argv.data(), environ);
+        ::posix_spawn(&pid_, "/usr/bin/python3", &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (failed) throw std::runtime_error("cannot start python3");
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -150,7 +255,7 @@ HttpServer::~HttpServer() {
 }
 
 std::string HttpServer::url(const std::string& path) const {
-    return "http://127.0.0.1:" + std::to_string(port_) + "/" + path;
+    return scheme_ + "://127.0.0.1:" + std::to_string(port_) + "/" + path;
 }
 
 RudeServer::RudeServer(std::string reply, std::size_t then_stream)

@@ -34,10 +34,28 @@ std::filesystem::path repodata_file(const std::filesystem::path& repo_dir, const
 // A port on 127.0.0.1 that nothing listens on at the moment.
 int free_port();
 
-// python3 -m http.server for root on 127.0.0.1, stopped with the object.
+// What a served repository asks of its clients and notes about them.
+struct ServeOptions {
+    // "user:password" that every request must carry (Basic authentication); "" asks none.
+    std::string credentials;
+    // Where a JSON line per request goes: "path", "user_agent", and of the program at the
+    // other end of the connection, as any local user's process list shows it, "argv" and,
+    // when its environment names one, "wgetrc" with "wgetrc_mode" and "folder_mode" (the
+    // permission bits of that file and of its folder). "" notes nothing.
+    std::filesystem::path record;
+    // Each request, once noted, waits until the server is stopped.
+    bool stall = false;
+    // A PEM file with the key and certificate of an HTTPS server; "" serves plain HTTP.
+    std::filesystem::path tls_pem;
+};
+
+// Every run of four characters of a password, for tests that look for any part of it.
+std::vector<std::string> password_pieces(const std::string& password);
+
+// python3's http.server for root on 127.0.0.1, stopped with the object.
 class HttpServer {
   public:
-    explicit HttpServer(const std::filesystem::path& root);
+    explicit HttpServer(const std::filesystem::path& root, const ServeOptions& options = {});
     ~HttpServer();
     HttpServer(const HttpServer&) = delete;
     HttpServer& operator=(const HttpServer&) = delete;
@@ -46,6 +64,7 @@ class HttpServer {
   private:
     pid_t pid_ = -1;
     int port_ = 0;
+    std::string scheme_ = "http";
 };
 
 // Accepts connections on 127.0.0.1 and answers each with `reply` (possibly nothing),

@@ -1,10 +1,27 @@
 #pragma once
+#include <cstddef>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace vorn::runtime {
 
-// The text with the password of a "scheme://user:password@host" address replaced by
-// "******", for log lines and messages; other text is returned unchanged.
+// Where the password of a "scheme://user:password@host..." address lies.
+struct PasswordSpan {
+    std::size_t colon;  // the ":" that ends the user name
+    std::size_t at;     // the "@" that ends the password
+};
+
+// The password of the address whose "scheme://" ends just before authority: from the first
+// ":" after it to the last "@" before end. A password may hold "/", "?", "#" and "@", which
+// the address syntax reserves but people type all the same, so nothing before the last "@"
+// can end it. None when no ":" comes before that "@" (no password, or a user alone).
+std::optional<PasswordSpan> find_password(std::string_view text, std::size_t authority,
+                                          std::size_t end);
+
+// The text with the password of every "scheme://user:password@host" address replaced by
+// "******", for log lines and messages; an address ends at the next blank or comma. Other
+// text is returned unchanged.
 std::string mask_address(const std::string& text);
 
 }  // namespace vorn::runtime

@@ -764,16 +764,19 @@ TEST_F(MigrationAuditTest, ArchiveAndRepositorySourcesTogether) {
     EXPECT_THAT(log.at(Level::INFO), Contains("repo sources              :http://127.0.0.1:1/r"));
 }
 
-// A password in a repository address reaches no log line and no terminal line, whichever
-// component prints the address, in a run that succeeds and in one that fails; the
-// metadata map that stores the address keeps it, in a file only root and its group read.
+// A password in a repository address reaches no log line, no terminal line and no command
+// line of a program the run starts, whichever component handles the address, in a run
+// that succeeds and in one that fails, also when it holds characters that addresses
+// reserve; the metadata map that stores the address keeps it, in a file only root and its
+// group read.
 TEST_F(MigrationAuditTest, APasswordInTheRepositoryAddressIsShownNowhereButWhereItIsStored) {
     const char* binary_dir = std::getenv("VORN_BINARY_DIR");
     ASSERT_NE(binary_dir, nullptr);
     const fs::path repo = scratch_ / "repo";
     repo_test::make_repo(repo, repo_test::shared_rpms({"drvtest-alpha", "drvtest-beta"}));
-    repo_test::HttpServer server(repo);
-    const std::string secret = "S3cretPW";
+    const std::string secret = "S3cr/et#PW?1";
+    const fs::path record = scratch_ / "requests.jsonl";
+    repo_test::HttpServer server(repo, {.credentials = "alice:" + secret, .record = record});
     const std::string served = "http://alice:" + secret + "@" + server.url().substr(7);
     const std::string unreachable = "http://alice:" + secret + "@127.0.0.1:1/none";
     const CollectionSpec spec{.kinds = {kPackages}};
@@ -790,19 +793,34 @@ TEST_F(MigrationAuditTest, APasswordInTheRepositoryAddressIsShownNowhereButWhere
     const std::string succeeded = run(served);
     EXPECT_THAT(succeeded, HasSubstr("INFO: repo sources              :http://alice:******@"));
     EXPECT_THAT(succeeded, HasSubstr("checks run: " + kPackages));
-    for (const auto& console : {succeeded, failed}) EXPECT_THAT(console, Not(HasSubstr(secret)));
+    const auto pieces = repo_test::password_pieces(secret);
+    for (const auto& console : {succeeded, failed})
+        for (const auto& piece : pieces) EXPECT_THAT(console, Not(HasSubstr(piece)));
+    // As any local user sees the programs that fetched, while they were connected.
+    const auto requests = runtime::splitlines(testkit::read_file(record));
+    EXPECT_FALSE(requests.empty());
+    for (const auto& line : requests) {
+        const Json request = Json::parse(line);
+        EXPECT_EQ(request.at("argv").at(0), "wget");
+        for (const auto& piece : pieces)
+            EXPECT_THAT(request.at("argv").dump(), Not(HasSubstr(piece)));
+    }
 
     std::size_t log_files = 0;
     for (const auto& entry : fs::recursive_directory_iterator(configs::LOG_DIR)) {
         if (!entry.is_regular_file()) continue;
         ++log_files;
         const std::string text = testkit::read_file(entry.path());
-        EXPECT_THAT(text, Not(HasSubstr(secret))) << entry.path();
+        for (const auto& piece : pieces) EXPECT_THAT(text, Not(HasSubstr(piece))) << entry.path();
         if (entry.path().filename() == "migration-audit.log") {
             EXPECT_THAT(text, HasSubstr("repo sources              :http://alice:******@"));
         }
     }
     EXPECT_GT(log_files, 0u);
+
+    // The download addresses of the packages to upgrade keep the address as given.
+    const fs::path check_result = result_dir(spec.uuid) / ("check_result-" + spec.uuid + ".json");
+    EXPECT_THAT(testkit::read_file(check_result), HasSubstr("\"http://alice:" + secret + "@"));
 
     std::vector<fs::path> maps;
     for (const auto& entry : fs::recursive_directory_iterator(MigrationAudit::debug_dir()))

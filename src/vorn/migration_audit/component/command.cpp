@@ -128,7 +128,9 @@ CompletedRun Command::run_single_cmd_status(const Argv& cmd, const RunOptions& o
     if (cmd.empty()) throw runtime::ValueError("empty argument list");
     detail::StartedChild child;
     try {
-        child = detail::start_child({.argv = &cmd, .max_file_size = options.max_file_size});
+        child = detail::start_child({.argv = &cmd,
+                                     .max_file_size = options.max_file_size,
+                                     .environment = &options.environment});
     } catch (...) {
         return {handle_current_failure(options.raise_exception), std::nullopt};
     }
@@ -176,8 +178,10 @@ std::string Command::run_mult_cmd(const std::vector<Argv>& cmds, const RunOption
         try {
             // Earlier stages' standard error is never read, so it goes nowhere rather
             // than into a pipe that could fill and stall them.
-            auto child = detail::start_child(
-                {.argv = &cmds[i], .stdin_fd = previous_output.get(), .discard_stderr = !is_last});
+            auto child = detail::start_child({.argv = &cmds[i],
+                                              .stdin_fd = previous_output.get(),
+                                              .discard_stderr = !is_last,
+                                              .environment = &options.environment});
             previous_output.reset();
             if (is_last) {
                 last = std::move(child);

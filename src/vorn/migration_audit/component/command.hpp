@@ -16,6 +16,9 @@ struct RunOptions {
     // with SIGXFSZ (returncode -SIGXFSZ), without a core file. For programs that write
     // what a remote side sends, which could otherwise fill the disk.
     std::optional<std::uint64_t> max_file_size;
+    // "NAME=value" entries the program gets in place of the runner's own of that name:
+    // settings meant for it alone, such as where it finds a password.
+    std::vector<std::string> environment;
 };
 
 // What one program left: its standard output and, when it ran to an end, its exit

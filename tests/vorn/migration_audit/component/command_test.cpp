@@ -206,6 +206,20 @@ TEST(CommandSingle, ChildrenRunInTheCLocale) {
     EXPECT_EQ(Command::run_mult_cmd({{"sh", "-c", "echo " + printed}, {"cat"}}), expected);
 }
 
+// Settings meant for one program reach that program alone and win over inherited ones.
+TEST(CommandSingle, AddedEnvironmentEntriesReplaceInheritedOnes) {
+    testkit::ScopedEnv inherited("VORN_TEST_SETTING", "inherited");
+    testkit::ScopedEnv marker("VORN_TEST_MARKER", "kept");
+    const std::string printed =
+        "echo $VORN_TEST_SETTING $VORN_TEST_MARKER ${VORN_TEST_ADDED-unset}";
+    const RunOptions added{.environment = {"VORN_TEST_SETTING=own=value", "VORN_TEST_ADDED=x"}};
+    EXPECT_EQ(Command::run_single_cmd({"sh", "-c", printed}, added), "own=value kept x\n");
+    EXPECT_EQ(Command::run_mult_cmd({{"sh", "-c", printed}, {"cat"}}, added), "own=value kept x\n");
+    EXPECT_EQ(Command::run_single_cmd({"sh", "-c", printed}), "inherited kept unset\n");
+    EXPECT_EQ(Command::run_single_cmd({"sh", "-c", "env | grep -c '^VORN_TEST_SETTING='"}, added),
+              "1\n");
+}
+
 TEST(CommandText, CommandsAreWrittenAsQuotedLists) {
     EXPECT_EQ(Command::text_form(
                   std::vector<std::vector<std::string>>{{"ldconfig", "-p"}, {"grep", "libz"}}),

@@ -13,6 +13,7 @@
 #include "vorn/migration_audit/component/decompress/root_inflater.hpp"
 #include "vorn/migration_audit/datastruct/target_record_access.hpp"
 #include "vorn/migration_audit/datastruct/target_record_access/database_check.hpp"
+#include "vorn/migration_audit/datastruct/target_record_access/download_credentials.hpp"
 #include "vorn/migration_audit/datastruct/target_record_access/repomd_reader.hpp"
 #include "vorn/migration_audit/datastruct/target_record_access/tree_search.hpp"
 #include "vorn/migration_audit/tool/exception.hpp"
@@ -91,9 +92,11 @@ void DestDatabaseOperate::_download_file_by_cmd(const std::string& url_address,
     LOG.info("downloading " + mask_address(url_address) + " ...");
     const std::string file_path = runtime::path_join(data_result, runtime::basename(url_address));
     std::vector<std::string> cmd;
+    std::optional<DownloadCredentials> credentials;
     if (url_address.starts_with("http")) {
+        credentials.emplace(url_address);
         cmd = download_cmd;
-        cmd.insert(cmd.end(), {url_address, "-O", file_path});
+        cmd.insert(cmd.end(), {credentials->address(), "-O", file_path});
     } else if (url_address.starts_with("file:///")) {
         cmd = {"cp", url_address.substr(7), data_result};
     } else {
@@ -111,7 +114,11 @@ void DestDatabaseOperate::_download_file_by_cmd(const std::string& url_address,
     const auto bound = static_cast<std::uint64_t>(std::max<std::int64_t>(max_bytes, 0));
     for (int run = 0; run < kAttempts; ++run) {
         const auto finished = command::Command::run_single_cmd_status(
-            cmd, {.timeout = timeout, .raise_exception = false, .max_file_size = bound});
+            cmd,
+            {.timeout = timeout,
+             .raise_exception = false,
+             .max_file_size = bound,
+             .environment = credentials ? credentials->environment() : std::vector<std::string>{}});
         if (finished.returncode != 0) remove_failed_target(file_path);
         if (finished.returncode == -SIGXFSZ) {
             throw BaseCustomException("download of " + mask_address(url_address) + " stopped at " +
