@@ -138,7 +138,7 @@ CompletedRun Command::run_single_cmd_status(const Argv& cmd, const RunOptions& o
         log_stderr(result.err, !exited_cleanly(result.status));
     const int returncode =
         WIFEXITED(result.status) ? WEXITSTATUS(result.status) : -WTERMSIG(result.status);
-    return {decode_output(result.out), returncode};
+    return {decode_output(result.out), returncode, decode_output(result.err)};
 }
 
 std::string Command::run_mult_cmd(const std::vector<Argv>& cmds, const RunOptions& options) {
