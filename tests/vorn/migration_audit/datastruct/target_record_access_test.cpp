@@ -772,6 +772,88 @@ TEST_F(TargetRecordAccessTest, TheErrorNamesWhatStoppedTheFetch) {
     }
 }
 
+// Writes a repository index that names `count` one-byte databases (left packed, as xz),
+// each under the digest of its content, beside them in the repodata folder.
+const char* const kCrowdedIndex = R"PY(
+import hashlib, sys
+count = int(sys.argv[1])
+digest = hashlib.sha256(b'x').hexdigest()
+entries = ''
+for i in range(count):
+    name = '%s-%d-primary.sqlite.xz' % (digest, i)
+    open(name, 'wb').write(b'x')
+    entries += '<data type="db%d"><location href="repodata/%s"/></data>' % (i, name)
+open('repomd.xml', 'w').write('<repomd>' + entries + '</repomd>')
+)PY";
+
+// Real indexes name a handful of databases; one that names thousands is refused before
+// any of them is fetched, naming the repository and the count.
+TEST_F(TargetRecordAccessTest, AnIndexMayNameOnlyAFewDatabases) {
+    struct Case {
+        int count;
+        std::string failure;  // after the repository address; empty: the fetch succeeds
+    };
+    const Case cases[] = {
+        {16, ""},
+        {17,
+         ": its index names 17 databases, more than the 16 that one repository index may "
+         "name"},
+        {3000,
+         ": its index names 3000 databases, more than the 16 that one repository index "
+         "may name"},
+    };
+    testkit::write_file(tmp / "crowd.py", kCrowdedIndex);
+    for (const auto& c : cases) {
+        const std::string name = "crowd" + std::to_string(c.count);
+        fs::create_directories(tmp / "repos" / name / "repodata");
+        repo_test::sh(tmp / "repos" / name / "repodata",
+                      "python3 '" + (tmp / "crowd.py").string() + "' " + std::to_string(c.count));
+    }
+    HttpServer server(tmp / "repos");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.count);
+        const std::string address = server.url("crowd" + std::to_string(c.count));
+        DestDatabaseOperate store;
+        testkit::LogCapture logs;
+        const std::string failure = failure_of([&] { store.add_source(address, out()); });
+        int downloads = 0;
+        for (const auto& line : logs.at(Level::INFO)) downloads += line.starts_with("downloading ");
+        if (c.failure.empty()) {
+            EXPECT_EQ(failure, "no error");
+            EXPECT_THAT(store.find_file_by_suffix("-primary.sqlite.xz"), SizeIs(c.count));
+            EXPECT_EQ(downloads, 1 + c.count);
+        } else {
+            EXPECT_EQ(failure, "destination repository " + address + c.failure);
+            EXPECT_EQ(downloads, 1) << "only the index is fetched";
+        }
+    }
+}
+
+// A repository that keeps every download waiting until its time-out cannot hold the run
+// longer than the fetch's time limit, which its error names.
+TEST_F(TargetRecordAccessTest, TheWholeFetchHasATimeLimit) {
+    write_download_config("quiet = true\ntimeout = 1\n");
+    SilentServer server;
+    const std::string address = "http://127.0.0.1:" + std::to_string(server.port()) + "/repo";
+    DestDatabaseOperate store;
+    store.limits.run_time = std::chrono::seconds(2);
+    EXPECT_EQ(failure_of([&] { store.add_source(address, out()); }),
+              "download of " + address +
+                  "/repodata/repomd.xml stopped: the metadata fetch of one run may take 2 s, and "
+                  "that time is up");
+    EXPECT_TRUE(fs::is_empty(store.dest_data.at(address))) << "data left behind";
+}
+
+TEST(FetchLimitTexts, DurationsAreWrittenInTheLargestWholeUnit) {
+    const std::pair<int, std::string> cases[] = {
+        {7200, "2 h"}, {5400, "90 min"}, {120, "2 min"}, {90, "90 s"}, {0, "0 s"},
+    };
+    for (const auto& [seconds, text] : cases)
+        EXPECT_EQ(duration_text(std::chrono::seconds(seconds)), text) << seconds;
+    // A run's own limit reads in hours.
+    EXPECT_EQ(duration_text(FetchLimits{}.run_time), "2 h");
+}
+
 // What a download program's end says: a bound or a full disk ends the download for good,
 // anything else (a network failure, a time-out) leaves it to the next run.
 TEST_F(TargetRecordAccessTest, ADownloadStopsForABoundOrAFullDisk) {

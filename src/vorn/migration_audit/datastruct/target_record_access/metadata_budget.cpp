@@ -16,7 +16,9 @@ std::string bytes_text(std::int64_t bytes) {
 }  // namespace
 
 MetadataBudget::MetadataBudget(const std::string& folder, const FetchLimits& limits)
-    : cap_(limits.run_bytes) {
+    : cap_(limits.run_bytes),
+      run_time_(limits.run_time),
+      deadline_(std::chrono::steady_clock::now() + limits.run_time) {
     const std::int64_t free = root_inflater::free_space(folder);
     total_ = std::min(cap_, free);
     if (free < cap_) free_space_of_ = folder;
@@ -61,6 +63,25 @@ std::string MetadataBudget::account() const {
                                                            free_space_of_ + " when it began";
     return "the metadata of one run may take " + taken + ", of which " + bytes_text(left()) +
            " were left";
+}
+
+double MetadataBudget::run_seconds(int timeout) const {
+    const std::chrono::duration<double> left = deadline_ - std::chrono::steady_clock::now();
+    return std::max(0.0, std::min<double>(timeout, left.count()));
+}
+
+void MetadataBudget::check_time(const std::string& address) const {
+    if (std::chrono::steady_clock::now() < deadline_) return;
+    throw BaseCustomException("download of " + address +
+                              " stopped: the metadata fetch of one run may take " +
+                              duration_text(run_time_) + ", and that time is up");
+}
+
+std::string duration_text(std::chrono::seconds duration) {
+    const auto seconds = duration.count();
+    if (seconds >= 3600 && seconds % 3600 == 0) return std::to_string(seconds / 3600) + " h";
+    if (seconds >= 60 && seconds % 60 == 0) return std::to_string(seconds / 60) + " min";
+    return std::to_string(seconds) + " s";
 }
 
 }  // namespace vorn::target_record_access

@@ -110,13 +110,18 @@ void DestDatabaseOperate::_download_file_by_cmd(const std::string& url_address,
     // A server that sends without end must not fill the disk: the program is stopped
     // when its file grows past the bound, and such a file is not tried again.
     const auto max_bytes = static_cast<std::uint64_t>(std::max<std::int64_t>(bound.bytes, 0));
+    const MetadataBudget& budget = budget_for(data_result);
     for (int run = 0; run < kAttempts; ++run) {
-        const auto finished = command::Command::run_single_cmd_status(
-            cmd, {.timeout = timeout, .raise_exception = false, .max_file_size = max_bytes});
+        budget.check_time(mask_address(url_address));
+        const auto finished =
+            command::Command::run_single_cmd_status(cmd, {.timeout = budget.run_seconds(timeout),
+                                                          .raise_exception = false,
+                                                          .max_file_size = max_bytes});
         const auto stop = download_stop(finished, bound, cmd.front());
         if (finished.returncode != 0) remove_failed_target(file_path);
         if (stop)
             throw BaseCustomException("download of " + mask_address(url_address) + " " + *stop);
+        if (!finished.returncode) budget.check_time(mask_address(url_address));
         if (path_exists(file_path)) return;
     }
     if (!path_exists(file_path))
@@ -139,11 +144,16 @@ void DestDatabaseOperate::_download(const std::string& repo_source,
     if (!path_exists(repomd_xml))
         throw BaseCustomException("download file error " + mask_address(url_address));
     budget.spend(file_size(repomd_xml));
-    read_xml_elements(repomd_xml, [&](const XmlElement& element) {
-        if (element.name.find("location") != std::string::npos) {
-            _parse_and_download_file(element, repo_source, data_result);
-        }
-    });
+    // Counted before any is fetched: each may take a run's worth of time-outs.
+    const std::vector<XmlElement> locations = read_locations(repomd_xml);
+    if (const std::size_t count = database_count(locations); count > limits.index_databases) {
+        throw BaseCustomException(repository + ": its index names " + std::to_string(count) +
+                                  " databases, more than the " +
+                                  std::to_string(limits.index_databases) +
+                                  " that one repository index may name");
+    }
+    for (const auto& element : locations)
+        _parse_and_download_file(element, repo_source, data_result);
 }
 
 void DestDatabaseOperate::_parse_and_download_file(const XmlElement& elem,
@@ -153,10 +163,7 @@ void DestDatabaseOperate::_parse_and_download_file(const XmlElement& elem,
     const std::string repository = "destination repository " + mask_address(repo_source);
     for (const auto& [attribute, raw_value] : elem.attributes) {
         const std::string value = runtime::strip(raw_value);
-        if (value.find("primary.sqlite") == std::string::npos &&
-            value.find("filelists.sqlite") == std::string::npos) {
-            continue;
-        }
+        if (!names_database(value)) continue;
         const std::string url = runtime::path_join(repo_source, value);
         const std::string file_name = runtime::basename(value);
         const std::string result_path = runtime::path_join(data_result, file_name);
