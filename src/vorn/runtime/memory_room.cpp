@@ -147,7 +147,10 @@ std::string memory_text(std::uint64_t bytes) {
         std::snprintf(text, sizeof text, "%llu bytes", static_cast<unsigned long long>(bytes));
     else
         std::snprintf(text, sizeof text, value < 10 ? "%.1f %s" : "%.0f %s", value, units[unit]);
-    return text;
+    // A whole figure reads as one: "1 MiB", not "1.0 MiB".
+    std::string written = text;
+    if (const auto point = written.find(".0 "); point != std::string::npos) written.erase(point, 2);
+    return written;
 }
 
 }  // namespace vorn::runtime

@@ -144,6 +144,7 @@ TEST(MemoryRoom, FollowsTheAddressSpaceLimit) {
     EXPECT_EQ(room.limit, "the address-space limit (RLIMIT_AS)");
     EXPECT_EQ(memory_text(room.bytes).back(), 'B');
     EXPECT_EQ(memory_text(3u << 29), "1.5 GiB");
+    EXPECT_EQ(memory_text(1u << 20), "1 MiB");
 }
 
 // The memory cgroups of the process and those above it: each leaves its limit less its

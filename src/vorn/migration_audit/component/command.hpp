@@ -26,6 +26,8 @@ struct RunOptions {
 struct CompletedRun {
     std::string out;
     std::optional<int> returncode;
+    // Its standard error, as text: a caller that reports why the program failed can quote
+    // the program's own words (a full disk, say) rather than only the exit status.
     std::string err;
 };
 

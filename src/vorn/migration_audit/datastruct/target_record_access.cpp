@@ -116,7 +116,7 @@ void DestDatabaseOperate::download_source(const std::string& repo_sources_text,
         std::filesystem::remove_all(source_dir);
     runtime::makedirs(source_dir, configs::DIR_MODE, false);
     LOG.info("start download source database ...");
-    budget_.emplace(source_dir);
+    budget_.emplace(source_dir, limits);
     try {
         for (const auto& source : distinct_sources(repo_sources_text)) {
             LOG.info("download source for " + mask_address(source) + "...");

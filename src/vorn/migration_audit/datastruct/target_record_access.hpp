@@ -46,9 +46,10 @@ class DestDatabaseOperate {
     void _download(const std::string& repo_source, const std::string& data_result);
     void _parse_and_download_file(const XmlElement& elem, const std::string& repo_source,
                                   const std::string& data_result);
-    // A download that grows past max_bytes is stopped, removed and refused.
+    // A download that grows past its bound, or fills the disk, is stopped, removed and
+    // refused, naming what stopped it.
     void _download_file_by_cmd(const std::string& url_address, const std::string& data_result,
-                               std::int64_t max_bytes = kIndexDownloadLimit);
+                               const DownloadBound& bound = {});
 
     std::string repo_sources;
     std::string output_dir;
@@ -57,6 +58,8 @@ class DestDatabaseOperate {
     std::vector<std::string> download_cmd;
     std::unordered_map<std::string, std::string> path_to_url;
     std::map<std::string, std::vector<std::string>> suffix_to_path;
+    // The bounds of a fetch by download_source.
+    FetchLimits limits;
 
   private:
     // What the fetch under way may still write; made by download_source (or by the first

@@ -5,6 +5,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include "testkit/repo_fixture.hpp"
 #include "testkit/testkit.hpp"
 #include "vorn/migration_audit/datastruct/target_record_access/database_check.hpp"
+#include "vorn/migration_audit/datastruct/target_record_access/download_stop.hpp"
 #include "vorn/migration_audit/tool/exception.hpp"
 #include "vorn/migration_audit/tool/utils.hpp"
 #include "vorn/runtime/errors.hpp"
@@ -477,14 +479,17 @@ index = open('repomd.xml').read()
 open('repomd.xml', 'w').write(index.replace(old, new))
 )PY";
 
-// Runs in a repository's repodata folder: adds to the index `count` small bzip2 files
-// that each unpack to a valid database of `mib` MiB, named like primary databases.
+// Runs in a repository's repodata folder: adds to the index `count` bzip2 files that each
+// unpack to a valid database of `mib` MiB, named like primary databases. The filler is
+// zeros (small files that unpack to much) unless a third argument asks for random bytes
+// (files about as large packed as unpacked).
 const char* const kAddBombs = R"PY(
 import bz2, hashlib, os, sqlite3, sys
 count, mib = int(sys.argv[1]), int(sys.argv[2])
+fill = sys.argv[3] if len(sys.argv) > 3 else 'zeroblob'
 db = sqlite3.connect('bomb.sqlite')
 db.execute('CREATE TABLE filler (b BLOB)')
-db.executemany('INSERT INTO filler VALUES (zeroblob(?))', [(1 << 20,)] * mib)
+db.executemany('INSERT INTO filler VALUES (%s(?))' % fill, [(1 << 20,)] * mib)
 db.commit()
 db.close()
 data = bz2.compress(open('bomb.sqlite', 'rb').read())
@@ -552,17 +557,29 @@ TEST_F(TargetRecordAccessTest, ADatabaseWhoseSchemaCouldMakeHugeRowsIsRefused) {
                   " is refused: " + cases[0].fault);
 }
 
+// A tmpfs of its own at `path` (size and inode options as mount takes them) while the
+// object lives.
+class SmallDisk {
+  public:
+    SmallDisk(const fs::path& path, const std::string& options) : path_(path) {
+        fs::create_directories(path_);
+        if (::mount("vorn-small", path_.c_str(), "tmpfs", 0, options.c_str()) != 0)
+            throw std::runtime_error("cannot mount a tmpfs on " + path_.string());
+    }
+    ~SmallDisk() { ::umount2(path_.c_str(), MNT_DETACH); }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+
+  private:
+    fs::path path_;
+};
+
 // Tiny files that each unpack to much: each alone would fit the disk, together they fill
-// it. The fetch stops when the run's metadata passes its budget (here half the space free
-// on a small disk) and leaves nothing of it behind.
+// it. The fetch stops when the run's metadata passes its budget (here the space free on a
+// small disk) and leaves nothing of it behind.
 TEST_F(TargetRecordAccessTest, ManySmallBombsMeetOneBudgetForTheWholeRun) {
     const fs::path disk = tmp / "disk";
-    fs::create_directories(disk);
-    ASSERT_EQ(::mount("vorn-small", disk.c_str(), "tmpfs", 0, "size=64m"), 0);
-    struct Unmount {
-        fs::path path;
-        ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
-    } unmount{disk};
+    const SmallDisk small(disk, "size=64m");
     testkit::write_file(tmp / "bombs.py", kAddBombs);
     repo_test::sh(repo("bombs") / "repodata", "python3 '" + (tmp / "bombs.py").string() + "' 4 20");
     HttpServer server(tmp / "repos");
@@ -571,10 +588,8 @@ TEST_F(TargetRecordAccessTest, ManySmallBombsMeetOneBudgetForTheWholeRun) {
     DestDatabaseOperate store;
     const std::string failure = failure_of([&] { store.add_source(address, out_dir); });
     EXPECT_THAT(failure, StartsWith("destination repository " + address + ": unpacking "));
-    EXPECT_THAT(failure, HasSubstr("-bomb1-primary.sqlite.bz2 stopped: "));
-    EXPECT_THAT(failure,
-                HasSubstr("the metadata of one run may take 32 MiB (half the free space of " +
-                          out_dir + "/source), of which "));
+    EXPECT_THAT(failure, HasSubstr("-bomb3-primary.sqlite.bz2 stopped: "));
+    EXPECT_THAT(failure, HasSubstr(" free in " + out_dir + "/source"));
     EXPECT_TRUE(fs::is_empty(store.dest_data.at(address))) << "data left behind";
     EXPECT_GT(fs::space(disk).available, std::uintmax_t{60} << 20);
 }
@@ -642,6 +657,243 @@ TEST_F(TargetRecordAccessTest, APasswordStaysMaskedWhenTheDownloadTimesOut) {
                                HasSubstr("'http://127.0.0.1:" + std::to_string(server.port()) +
                                          "/repo/repodata/repomd.xml'"))));
     for (const auto& line : logs.messages()) EXPECT_THAT(line, Not(HasSubstr("s3cret")));
+}
+
+// Metadata that takes most of the free space of its file system is fetched: every file
+// fits, though packed and unpacked databases together, counted whether still on disk or
+// not, would not. Each case puts two databases of 4 MiB of random bytes (about as large
+// packed) on a disk of 14 MiB, where they end at some 60% of the free space.
+TEST_F(TargetRecordAccessTest, MetadataThatFitsTheFreeSpaceIsFetched) {
+    struct Case {
+        std::string name;
+        std::vector<std::string> repositories;  // each with one random database
+    };
+    const Case cases[] = {
+        {"one repository", {"both"}},
+        {"two repositories", {"first", "second"}},
+    };
+    testkit::write_file(tmp / "bombs.py", kAddBombs);
+    repo_test::sh(repo("both") / "repodata",
+                  "python3 '" + (tmp / "bombs.py").string() + "' 2 4 randomblob");
+    for (const std::string name : {"first", "second"}) {
+        repo_test::sh(repo(name) / "repodata",
+                      "python3 '" + (tmp / "bombs.py").string() + "' 1 4 randomblob");
+    }
+    HttpServer server(tmp / "repos");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path disk = tmp / ("disk-" + std::to_string(&c - cases));
+        const SmallDisk small(disk, "size=14m");
+        std::string sources;
+        for (const auto& name : c.repositories) sources += server.url(name) + ",";
+        DestDatabaseOperate store;
+        EXPECT_EQ(failure_of([&] { store.add_source(sources, (disk / "out").string()); }),
+                  "no error");
+        EXPECT_THAT(store.find_file_by_suffix("-primary.sqlite"),
+                    SizeIs(2 + c.repositories.size()));
+        EXPECT_THAT(store.find_file_by_suffix(".bz2"), IsEmpty());
+        EXPECT_GT(fs::space(disk).available, std::uintmax_t{5} << 20);
+    }
+}
+
+// When the disk or a bound stops the fetch, the error names which: the free space, the
+// run's budget or the cap of one file, with figures in a unit that fits them. A download
+// program's own word for a full disk reaches the error.
+TEST_F(TargetRecordAccessTest, TheErrorNamesWhatStoppedTheFetch) {
+    struct Case {
+        std::string name;
+        std::string disk;  // tmpfs options for the output folder; empty: the test's folder
+        std::string config;
+        std::function<void(FetchLimits&)> limit;
+        bool local;  // file:/// (cp) rather than http (wget)
+        std::vector<std::string> said;
+    };
+    repo("main");
+    const std::int64_t index_size =
+        fs::file_size(tmp / "repos" / "main" / "repodata" / "repomd.xml");
+    const auto none = [](FetchLimits&) {};
+    const Case cases[] = {
+        {"a 16 KiB file system", "size=16k", "quiet = true", none, false, {" free in "}},
+        {"the run's budget while unpacking",
+         "",
+         "quiet = true",
+         [](FetchLimits& limits) { limits.run_bytes = 16 << 10; },
+         false,
+         {"-primary.sqlite.bz2 stopped: decompress files size exceeds the maximum. The metadata "
+          "of one run may take 16 KiB, of which "}},
+        {"the run's budget while downloading",
+         "",
+         "quiet = true",
+         [&](FetchLimits& limits) { limits.run_bytes = index_size + 1024; },
+         false,
+         {"-primary.sqlite.bz2 stopped at 1 KiB, what was left of the ",
+          " that the metadata of one run may take"}},
+        {"the cap of one database",
+         "",
+         "quiet = true",
+         [](FetchLimits& limits) { limits.database_bytes = 1536; },
+         true,
+         {"-primary.sqlite.bz2 stopped at 1.5 KiB, more than the metadata fetch allows for this "
+          "file"}},
+        // Room for the folders and the index, and no more files.
+        {"no file left to wget",
+         "size=1m,nr_inodes=5",
+         "quiet = false",
+         none,
+         false,
+         {" is full (", " were free when the download began): wget: ", "No space left on device"}},
+        {"no file left to quiet wget",
+         "size=1m,nr_inodes=5",
+         "quiet = true",
+         none,
+         false,
+         {" is full (", "wget: ", "No space left on device"}},
+        {"no file left to cp",
+         "size=1m,nr_inodes=5",
+         "quiet = true",
+         none,
+         true,
+         {" is full (", "cp: ", "No space left on device"}},
+    };
+    HttpServer server(tmp / "repos");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_download_config(c.config + "\ntimeout = 5\n");
+        const fs::path disk = tmp / ("disk-" + std::to_string(&c - cases));
+        std::optional<SmallDisk> small;
+        if (!c.disk.empty()) small.emplace(disk, c.disk);
+        const std::string address =
+            c.local ? "file://" + (tmp / "repos" / "main").string() : server.url("main");
+        DestDatabaseOperate store;
+        c.limit(store.limits);
+        const std::string failure =
+            failure_of([&] { store.add_source(address, (disk / "out").string()); });
+        for (const auto& part : c.said) EXPECT_THAT(failure, HasSubstr(part));
+        // A figure of a MiB or more would be a bound that played no part.
+        EXPECT_FALSE(std::regex_search(failure, std::regex("[0-9] [MG]iB"))) << failure;
+        EXPECT_TRUE(fs::is_empty(store.dest_data.at(address))) << "data left behind";
+    }
+}
+
+// Writes a repository index that names `count` one-byte databases (left packed, as xz),
+// each under the digest of its content, beside them in the repodata folder.
+const char* const kCrowdedIndex = R"PY(
+import hashlib, sys
+count = int(sys.argv[1])
+digest = hashlib.sha256(b'x').hexdigest()
+entries = ''
+for i in range(count):
+    name = '%s-%d-primary.sqlite.xz' % (digest, i)
+    open(name, 'wb').write(b'x')
+    entries += '<data type="db%d"><location href="repodata/%s"/></data>' % (i, name)
+open('repomd.xml', 'w').write('<repomd>' + entries + '</repomd>')
+)PY";
+
+// Real indexes name a handful of databases; one that names thousands is refused before
+// any of them is fetched, naming the repository and the count.
+TEST_F(TargetRecordAccessTest, AnIndexMayNameOnlyAFewDatabases) {
+    struct Case {
+        int count;
+        std::string failure;  // after the repository address; empty: the fetch succeeds
+    };
+    const Case cases[] = {
+        {16, ""},
+        {17,
+         ": its index names 17 databases, more than the 16 that one repository index may "
+         "name"},
+        {3000,
+         ": its index names 3000 databases, more than the 16 that one repository index "
+         "may name"},
+    };
+    testkit::write_file(tmp / "crowd.py", kCrowdedIndex);
+    for (const auto& c : cases) {
+        const std::string name = "crowd" + std::to_string(c.count);
+        fs::create_directories(tmp / "repos" / name / "repodata");
+        repo_test::sh(tmp / "repos" / name / "repodata",
+                      "python3 '" + (tmp / "crowd.py").string() + "' " + std::to_string(c.count));
+    }
+    HttpServer server(tmp / "repos");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.count);
+        const std::string address = server.url("crowd" + std::to_string(c.count));
+        DestDatabaseOperate store;
+        testkit::LogCapture logs;
+        const std::string failure = failure_of([&] { store.add_source(address, out()); });
+        int downloads = 0;
+        for (const auto& line : logs.at(Level::INFO)) downloads += line.starts_with("downloading ");
+        if (c.failure.empty()) {
+            EXPECT_EQ(failure, "no error");
+            EXPECT_THAT(store.find_file_by_suffix("-primary.sqlite.xz"), SizeIs(c.count));
+            EXPECT_EQ(downloads, 1 + c.count);
+        } else {
+            EXPECT_EQ(failure, "destination repository " + address + c.failure);
+            EXPECT_EQ(downloads, 1) << "only the index is fetched";
+        }
+    }
+}
+
+// A repository that keeps every download waiting until its time-out cannot hold the run
+// longer than the fetch's time limit, which its error names.
+TEST_F(TargetRecordAccessTest, TheWholeFetchHasATimeLimit) {
+    write_download_config("quiet = true\ntimeout = 1\n");
+    SilentServer server;
+    const std::string address = "http://127.0.0.1:" + std::to_string(server.port()) + "/repo";
+    DestDatabaseOperate store;
+    store.limits.run_time = std::chrono::seconds(2);
+    EXPECT_EQ(failure_of([&] { store.add_source(address, out()); }),
+              "download of " + address +
+                  "/repodata/repomd.xml stopped: the metadata fetch of one run may take 2 s, and "
+                  "that time is up");
+    EXPECT_TRUE(fs::is_empty(store.dest_data.at(address))) << "data left behind";
+}
+
+TEST(FetchLimitTexts, DurationsAreWrittenInTheLargestWholeUnit) {
+    const std::pair<int, std::string> cases[] = {
+        {7200, "2 h"}, {5400, "90 min"}, {120, "2 min"}, {90, "90 s"}, {0, "0 s"},
+    };
+    for (const auto& [seconds, text] : cases)
+        EXPECT_EQ(duration_text(std::chrono::seconds(seconds)), text) << seconds;
+    // A run's own limit reads in hours.
+    EXPECT_EQ(duration_text(FetchLimits{}.run_time), "2 h");
+}
+
+// What a download program's end says: a bound or a full disk ends the download for good,
+// anything else (a network failure, a time-out) leaves it to the next run.
+TEST_F(TargetRecordAccessTest, ADownloadStopsForABoundOrAFullDisk) {
+    const fs::path disk = tmp / "full";
+    const SmallDisk small(disk, "size=16k");
+    testkit::write_file(disk / "filler", std::string(16 << 10, 'x'));
+    fs::create_directories(tmp / "roomy");
+    struct Case {
+        std::string name;
+        command::CompletedRun run;
+        fs::path folder;
+        std::optional<std::string> stop;
+    };
+    const auto full = [](const fs::path& folder) {
+        return "failed: the file system of " + folder.string() +
+               " is full (12 KiB were free when the download began)";
+    };
+    const Case cases[] = {
+        {"its file grew past the bound",
+         {"", -SIGXFSZ, ""},
+         tmp / "roomy",
+         "stopped at 2 KiB, more than the metadata fetch allows for this file"},
+        {"a quiet program on a full disk", {"", 3, ""}, disk, full(disk)},
+        {"the program's own words",
+         {"", 3, "x\nCannot write to 'f' (No space left on device).\n"},
+         tmp / "roomy",
+         full(tmp / "roomy") + ": wget: Cannot write to 'f' (No space left on device)."},
+        {"a network failure", {"", 4, "Connection refused.\n"}, tmp / "roomy", std::nullopt},
+        {"a time-out", {"", std::nullopt, ""}, disk, std::nullopt},
+        {"success", {"", 0, ""}, disk, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DownloadBound bound{
+            .bytes = 2048, .folder = c.folder.string(), .free_bytes = 12 << 10};
+        EXPECT_EQ(download_stop(c.run, bound, "wget"), c.stop);
+    }
 }
 
 }  // namespace

@@ -82,7 +82,9 @@ void ArchiveBlobInflater::decompress(const std::string& src, const std::string& 
     if (!unpacked.files_and_folders_only)
         throw BaseCustomException("decompress files type is illegal.");
     if (unpacked.bytes > max_size)
-        throw root_inflater::UnpackTooLarge("decompress files size exceeds the maximum.");
+        throw root_inflater::UnpackTooLarge("decompress files size exceeds the maximum.",
+                                            root_inflater::UnpackTooLarge::Bound::max_size,
+                                            max_size);
     staging.move_into_destination();
 }
 

@@ -128,9 +128,12 @@ void RootInflater::verify_stream_size(const std::string& dest_folder,
 }
 
 void RootInflater::check_size(std::int64_t total, std::int64_t free_size) const {
-    if (total > max_size) throw UnpackTooLarge("decompress files size exceeds the maximum.");
+    if (total > max_size)
+        throw UnpackTooLarge("decompress files size exceeds the maximum.",
+                             UnpackTooLarge::Bound::max_size, max_size);
     if (total > free_size)
-        throw UnpackTooLarge("decompress files size exceeds remain target disk space.");
+        throw UnpackTooLarge("decompress files size exceeds remain target disk space.",
+                             UnpackTooLarge::Bound::free_space, free_size);
 }
 
 std::int64_t free_space(const std::string& folder) {

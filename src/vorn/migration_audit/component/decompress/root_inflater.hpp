@@ -13,10 +13,16 @@
 namespace vorn::root_inflater {
 
 // The refusal of an unpacking that would exceed max_size or the free space: callers that
-// set a bound of their own tell it apart from a damaged file.
+// set a bound of their own tell it apart from a damaged file, and can say which bound it
+// met.
 class UnpackTooLarge : public BaseCustomException {
   public:
-    using BaseCustomException::BaseCustomException;
+    enum class Bound { max_size, free_space };
+    UnpackTooLarge(const std::string& message, Bound bound, std::int64_t limit)
+        : BaseCustomException(message), bound(bound), limit(limit) {}
+
+    Bound bound;
+    std::int64_t limit;  // the bytes that bound allowed
 };
 
 // The unpacked bytes of one compressed file, in order.

@@ -14,6 +14,7 @@
 #include "vorn/migration_audit/datastruct/target_record_access.hpp"
 #include "vorn/migration_audit/datastruct/target_record_access/database_check.hpp"
 #include "vorn/migration_audit/datastruct/target_record_access/download_credentials.hpp"
+#include "vorn/migration_audit/datastruct/target_record_access/download_stop.hpp"
 #include "vorn/migration_audit/datastruct/target_record_access/repomd_reader.hpp"
 #include "vorn/migration_audit/datastruct/target_record_access/tree_search.hpp"
 #include "vorn/migration_audit/tool/exception.hpp"
@@ -86,7 +87,7 @@ std::vector<std::string> DestDatabaseOperate::_read_download_cmd() {
 
 void DestDatabaseOperate::_download_file_by_cmd(const std::string& url_address,
                                                 const std::string& data_result,
-                                                std::int64_t max_bytes) {
+                                                const DownloadBound& bound) {
     // The download names its target in full, so the working directory stays: relative
     // paths that the user gave keep their meaning for the rest of the run.
     LOG.info("downloading " + mask_address(url_address) + " ...");
@@ -111,20 +112,21 @@ void DestDatabaseOperate::_download_file_by_cmd(const std::string& url_address,
     }
     // A server that sends without end must not fill the disk: the program is stopped
     // when its file grows past the bound, and such a file is not tried again.
-    const auto bound = static_cast<std::uint64_t>(std::max<std::int64_t>(max_bytes, 0));
+    const auto max_bytes = static_cast<std::uint64_t>(std::max<std::int64_t>(bound.bytes, 0));
+    const MetadataBudget& budget = budget_for(data_result);
     for (int run = 0; run < kAttempts; ++run) {
+        budget.check_time(mask_address(url_address));
         const auto finished = command::Command::run_single_cmd_status(
             cmd,
-            {.timeout = timeout,
+            {.timeout = budget.run_seconds(timeout),
              .raise_exception = false,
-             .max_file_size = bound,
+             .max_file_size = max_bytes,
              .environment = credentials ? credentials->environment() : std::vector<std::string>{}});
+        const auto stop = download_stop(finished, bound, cmd.front());
         if (finished.returncode != 0) remove_failed_target(file_path);
-        if (finished.returncode == -SIGXFSZ) {
-            throw BaseCustomException("download of " + mask_address(url_address) + " stopped at " +
-                                      mib(max_bytes) +
-                                      ", more than the metadata fetch allows for this file");
-        }
+        if (stop)
+            throw BaseCustomException("download of " + mask_address(url_address) + " " + *stop);
+        if (!finished.returncode) budget.check_time(mask_address(url_address));
         if (path_exists(file_path)) return;
     }
     if (!path_exists(file_path))
@@ -132,27 +134,31 @@ void DestDatabaseOperate::_download_file_by_cmd(const std::string& url_address,
 }
 
 MetadataBudget& DestDatabaseOperate::budget_for(const std::string& data_result) {
-    if (!budget_) budget_.emplace(data_result);
+    if (!budget_) budget_.emplace(data_result, limits);
     return *budget_;
 }
 
 void DestDatabaseOperate::_download(const std::string& repo_source,
                                     const std::string& data_result) {
     const std::string url_address = runtime::path_join(repo_source, "repodata", "repomd.xml");
+    const std::string repository = "destination repository " + mask_address(repo_source);
     MetadataBudget& budget = budget_for(data_result);
-    _download_file_by_cmd(
-        url_address, data_result,
-        budget.bound(kIndexDownloadLimit, "destination repository " + mask_address(repo_source),
-                     "repomd.xml"));
+    _download_file_by_cmd(url_address, data_result,
+                          budget.bound(limits.index_bytes, data_result, repository, "repomd.xml"));
     const std::string repomd_xml = runtime::path_join(data_result, "repomd.xml");
     if (!path_exists(repomd_xml))
         throw BaseCustomException("download file error " + mask_address(url_address));
     budget.spend(file_size(repomd_xml));
-    read_xml_elements(repomd_xml, [&](const XmlElement& element) {
-        if (element.name.find("location") != std::string::npos) {
-            _parse_and_download_file(element, repo_source, data_result);
-        }
-    });
+    // Counted before any is fetched: each may take a run's worth of time-outs.
+    const std::vector<XmlElement> locations = read_locations(repomd_xml);
+    if (const std::size_t count = database_count(locations); count > limits.index_databases) {
+        throw BaseCustomException(repository + ": its index names " + std::to_string(count) +
+                                  " databases, more than the " +
+                                  std::to_string(limits.index_databases) +
+                                  " that one repository index may name");
+    }
+    for (const auto& element : locations)
+        _parse_and_download_file(element, repo_source, data_result);
 }
 
 void DestDatabaseOperate::_parse_and_download_file(const XmlElement& elem,
@@ -162,15 +168,12 @@ void DestDatabaseOperate::_parse_and_download_file(const XmlElement& elem,
     const std::string repository = "destination repository " + mask_address(repo_source);
     for (const auto& [attribute, raw_value] : elem.attributes) {
         const std::string value = runtime::strip(raw_value);
-        if (value.find("primary.sqlite") == std::string::npos &&
-            value.find("filelists.sqlite") == std::string::npos) {
-            continue;
-        }
+        if (!names_database(value)) continue;
         const std::string url = runtime::path_join(repo_source, value);
         const std::string file_name = runtime::basename(value);
         const std::string result_path = runtime::path_join(data_result, file_name);
-        const std::int64_t download_bound =
-            budget.bound(kDatabaseDownloadLimit, repository, file_name);
+        const DownloadBound download_bound =
+            budget.bound(limits.database_bytes, data_result, repository, file_name);
         for (int attempt = 0; attempt < kAttempts; ++attempt) {
             _download_file_by_cmd(url, data_result, download_bound);
             if (!path_exists(result_path)) {
@@ -186,19 +189,23 @@ void DestDatabaseOperate::_parse_and_download_file(const XmlElement& elem,
         }
         if (!path_exists(result_path))
             throw BaseCustomException("download file error " + mask_address(url));
-        budget.spend(file_size(result_path));
+        const std::int64_t packed_size = file_size(result_path);
+        budget.spend(packed_size);
         std::string database = result_path;
         for (const std::string suffix : {".gz", ".bz2"}) {
             if (!result_path.ends_with(suffix)) continue;
             try {
                 inflate_maker::InflateMaker::decompress(result_path, data_result, budget.left());
             } catch (const root_inflater::UnpackTooLarge& refusal) {
-                throw BaseCustomException(repository + ": unpacking " + file_name + " stopped: " +
-                                              refusal.what() + " " + budget.account(),
+                throw BaseCustomException(repository + ": unpacking " + file_name +
+                                              " stopped: " + refusal.what() + " " +
+                                              budget.unpack_refusal(refusal, data_result),
                                           std::current_exception());
             }
             database.resize(database.size() - suffix.size());
             budget.spend(file_size(database));
+            // The extractor removed the packed file.
+            budget.give_back(packed_size);
             break;
         }
         // A database left packed is never opened.

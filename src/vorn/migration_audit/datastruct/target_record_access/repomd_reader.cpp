@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "vorn/runtime/errors.hpp"
+#include "vorn/runtime/text.hpp"
 
 namespace vorn::target_record_access {
 
@@ -85,6 +86,28 @@ void read_xml_elements(const std::string& path,
         }
         if (last) return;
     }
+}
+
+std::vector<XmlElement> read_locations(const std::string& path) {
+    std::vector<XmlElement> locations;
+    read_xml_elements(path, [&](const XmlElement& element) {
+        if (element.name.find("location") != std::string::npos) locations.push_back(element);
+    });
+    return locations;
+}
+
+bool names_database(const std::string& value) {
+    return value.find("primary.sqlite") != std::string::npos ||
+           value.find("filelists.sqlite") != std::string::npos;
+}
+
+std::size_t database_count(const std::vector<XmlElement>& locations) {
+    std::size_t count = 0;
+    for (const auto& element : locations) {
+        for (const auto& [attribute, value] : element.attributes)
+            count += names_database(runtime::strip(value)) ? 1 : 0;
+    }
+    return count;
 }
 
 }  // namespace vorn::target_record_access
