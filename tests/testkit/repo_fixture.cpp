@@ -120,11 +120,43 @@ int free_port() {
     return ntohs(address.sin_port);
 }
 
-HttpServer::HttpServer(const fs::path& root) : port_(free_port()) {
+namespace {
+
+// http.server's handler with the copy of a file paced: it sends in 64 KiB pieces and
+// sleeps whenever it is ahead of the rate.
+const char* const kPacedServer = R"(
+import functools, http.server, sys, time
+port, directory, rate = int(sys.argv[1]), sys.argv[2], int(sys.argv[3])
+class Paced(http.server.SimpleHTTPRequestHandler):
+    def copyfile(self, source, out):
+        start, sent = time.monotonic(), 0
+        while True:
+            piece = source.read(65536)
+            if not piece:
+                return
+            out.write(piece)
+            sent += len(piece)
+            ahead = sent / rate - (time.monotonic() - start)
+            if ahead > 0:
+                time.sleep(ahead)
+    def log_message(self, *args):
+        pass
+handler = functools.partial(Paced, directory=directory)
+http.server.ThreadingHTTPServer(("127.0.0.1", port), handler).serve_forever()
+)";
+
+}  // namespace
+
+HttpServer::HttpServer(const fs::path& root, std::size_t bytes_per_second) : port_(free_port()) {
     const std::string port = std::to_string(port_);
     const std::string directory = root.string();
     std::vector<std::string> args = {"/usr/bin/python3", "-m",        "http.server", port,
                                      "--bind",           "127.0.0.1", "--directory", directory};
+    if (bytes_per_second > 0) {
+        args = {"/usr/bin/python3", "-c",
+                kPacedServer,       port,
+                directory,          std::to_string(bytes_per_second)};
+    }
     std::vector<char*> argv;
     for (auto& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);

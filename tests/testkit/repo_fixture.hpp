@@ -34,10 +34,11 @@ std::filesystem::path repodata_file(const std::filesystem::path& repo_dir, const
 // A port on 127.0.0.1 that nothing listens on at the moment.
 int free_port();
 
-// python3 -m http.server for root on 127.0.0.1, stopped with the object.
+// python3's http.server for root on 127.0.0.1, stopped with the object; with a rate, each
+// file is sent at that many bytes a second (a large download that takes its time).
 class HttpServer {
   public:
-    explicit HttpServer(const std::filesystem::path& root);
+    explicit HttpServer(const std::filesystem::path& root, std::size_t bytes_per_second = 0);
     ~HttpServer();
     HttpServer(const HttpServer&) = delete;
     HttpServer& operator=(const HttpServer&) = delete;
