@@ -65,6 +65,7 @@ void add_audit(CLI::App& app, int& exit_status) {
     command->add_option("--os-name", options->os_name,
                         "Source distribution name to try before the collected one");
     command->callback([options, &exit_status] {
+        MigrationAudit::remove_leftovers();
         MigrationAudit audit(*options);
         required_programs::require_programs("vorn audit", audit.programs_needed());
         audit.run();

@@ -11,6 +11,7 @@
 #include "launcher/subcommand.hpp"
 #include "vorn/migration_audit/collect/fit_harvest.hpp"
 #include "vorn/migration_audit/collect/migration_audit_harvest.hpp"
+#include "vorn/migration_audit/migration_audit.hpp"
 #include "vorn/migration_audit/tool/required_programs.hpp"
 
 namespace vorn::launcher {
@@ -21,6 +22,7 @@ struct CollectOptions {
 };
 
 int run_collect(const CollectOptions& options) {
+    migration_audit::MigrationAudit::remove_leftovers();
     required_programs::require_programs("vorn collect", options.packages
                                                             ? required_programs::COMPAT_COLLECTION
                                                             : required_programs::FULL_COLLECTION);

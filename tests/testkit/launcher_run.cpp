@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <stdexcept>
 #include <thread>
 
@@ -73,6 +74,43 @@ int LauncherProcess::wait() {
     return status;
 }
 
+namespace {
+
+// Every process below root, from the parents that /proc records.
+std::vector<pid_t> descendants(pid_t root) {
+    std::multimap<pid_t, pid_t> children;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream in(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(in, line)) continue;
+        // The state and then the parent follow the command name, which ends with the last ")".
+        const auto close = line.rfind(')');
+        if (close == std::string::npos || close + 4 >= line.size()) continue;
+        children.emplace(std::atoi(line.c_str() + close + 4), std::atoi(name.c_str()));
+    }
+    std::vector<pid_t> found;
+    std::vector<pid_t> pending{root};
+    while (!pending.empty()) {
+        const pid_t parent = pending.back();
+        pending.pop_back();
+        const auto [first, last] = children.equal_range(parent);
+        for (auto child = first; child != last; ++child) {
+            found.push_back(child->second);
+            pending.push_back(child->second);
+        }
+    }
+    return found;
+}
+
+}  // namespace
+
+void LauncherProcess::kill_outright() {
+    kill_process_tree(pid_);
+    wait();
+}
+
 std::string LauncherProcess::output() const {
     return read_file(dir_ / "output");
 }
@@ -81,6 +119,24 @@ LauncherRun run_launcher(const std::vector<std::string>& args) {
     LauncherProcess launcher(args);
     const int status = launcher.wait();
     return {status, launcher.output()};
+}
+
+void kill_process_tree(pid_t root) {
+    // All of them stopped first, so that none starts another while they are listed.
+    ::kill(root, SIGSTOP);
+    std::vector<pid_t> below;
+    for (;;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::vector<pid_t> now = descendants(root);
+        for (const pid_t pid : now) ::kill(pid, SIGSTOP);
+        if (now == below) break;
+        below = std::move(now);
+    }
+    for (const pid_t pid : below) ::kill(pid, SIGKILL);
+    ::kill(root, SIGKILL);
+    for (const pid_t pid : below) {
+        if (!process_ends(pid)) throw std::runtime_error("a process of the tree did not end");
+    }
 }
 
 bool process_ends(pid_t pid, std::chrono::milliseconds within) {

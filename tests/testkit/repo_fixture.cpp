@@ -201,6 +201,33 @@ int free_port() {
     return ntohs(address.sin_port);
 }
 
+namespace {
+
+// http.server's handler with the copy of a file paced: it sends in 64 KiB pieces and
+// sleeps whenever it is ahead of the rate.
+const char* const kPacedServer = R"(
+import functools, http.server, sys, time
+port, directory, rate = int(sys.argv[1]), sys.argv[2], int(sys.argv[3])
+class Paced(http.server.SimpleHTTPRequestHandler):
+    def copyfile(self, source, out):
+        start, sent = time.monotonic(), 0
+        while True:
+            piece = source.read(65536)
+            if not piece:
+                return
+            out.write(piece)
+            sent += len(piece)
+            ahead = sent / rate - (time.monotonic() - start)
+            if ahead > 0:
+                time.sleep(ahead)
+    def log_message(self, *args):
+        pass
+handler = functools.partial(Paced, directory=directory)
+http.server.ThreadingHTTPServer(("127.0.0.1", port), handler).serve_forever()
+)";
+
+}  // namespace
+
 std::vector<std::string> password_pieces(const std::string& password) {
     std::vector<std::string> pieces;
     for (std::size_t i = 0; i + 4 <= password.size(); ++i) pieces.push_back(password.substr(i, 4));
@@ -226,6 +253,11 @@ HttpServer::HttpServer(const fs::path& root, const ServeOptions& options)
                 options.stall ? "stall" : "",
                 options.tls_pem.string()};
         environment.push_back("VORN_TEST_CREDENTIALS=" + options.credentials);
+    }
+    if (options.bytes_per_second > 0) {
+        args = {"/usr/bin/python3", "-c",
+                kPacedServer,       port,
+                directory,          std::to_string(options.bytes_per_second)};
     }
     std::vector<char*> argv;
     for (auto& arg : args) argv.push_back(arg.data());

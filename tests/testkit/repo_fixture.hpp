@@ -47,6 +47,9 @@ struct ServeOptions {
     bool stall = false;
     // A PEM file with the key and certificate of an HTTPS server; "" serves plain HTTP.
     std::filesystem::path tls_pem;
+    // Each file is sent at this many bytes a second (a large download that takes its
+    // time); 0 sends at once. Not with the options above.
+    std::size_t bytes_per_second = 0;
 };
 
 // Every run of four characters of a password, for tests that look for any part of it.

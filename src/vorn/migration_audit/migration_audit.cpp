@@ -14,6 +14,7 @@
 #include "vorn/migration_audit/check/pkg_audit.hpp"
 #include "vorn/migration_audit/collect/fit_harvest.hpp"
 #include "vorn/migration_audit/collect/migration_audit_harvest.hpp"
+#include "vorn/migration_audit/collect/pkg_harvest/unowned_markers.hpp"
 #include "vorn/migration_audit/component/command/user_home.hpp"
 #include "vorn/migration_audit/component/decompress/inflate_maker.hpp"
 #include "vorn/migration_audit/component/shared_trait.hpp"
@@ -171,6 +172,20 @@ std::string MigrationAudit::output_dir() {
 
 std::string MigrationAudit::debug_dir() {
     return runtime::path_join(configs::OUTPUT_DIR, configs::MIGRATION_AUDIT_DEBUG);
+}
+
+void MigrationAudit::remove_leftovers() noexcept {
+    try {
+        const int removed = route_builder::remove_abandoned_temp_folders() +
+                            pkg_harvest::remove_abandoned_unowned_markers() +
+                            pkg_audit::PkgAudit::empty_abandoned_fetches(debug_dir());
+        if (removed > 0) {
+            LOG.info("%s", "removed " + std::to_string(removed) +
+                               " folders left by runs that were killed");
+        }
+    } catch (...) {
+        // What cannot be removed now is tried again by the next run.
+    }
 }
 
 void MigrationAudit::run() {

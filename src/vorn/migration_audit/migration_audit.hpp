@@ -81,6 +81,11 @@ class MigrationAudit {
     // The audit output and debug directories.
     static std::string output_dir();
     static std::string debug_dir();
+    // Removes what runs killed outright (SIGKILL, the out-of-memory killer) left behind:
+    // their temporary folders with the archives unpacked there, their owner-query marker
+    // folders, and the destination metadata of their unfinished fetches. What belongs to
+    // a run still going stays. Called once at the start of a run; never fails.
+    static void remove_leftovers() noexcept;
     // The result files and folders this run's checks left, those that exist.
     std::vector<std::string> result_paths() const;
 

@@ -3,16 +3,23 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <iterator>
 #include <optional>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "collect/collect_testing.hpp"
+#include "testkit/launcher_run.hpp"
 #include "testkit/repo_fixture.hpp"
 #include "testkit/rpm_world.hpp"
 #include "testkit/testkit.hpp"
@@ -849,6 +856,119 @@ TEST_F(MigrationAuditTest, NoOptionsCollectsTheCompatibilityDataOfNothing) {
     EXPECT_TRUE(fs::exists(audit.collect_archive_path));
     EXPECT_THAT(audit.result_paths(), Contains(audit.collect_archive_path));
     EXPECT_THAT(log.at(Level::INFO), Contains("offline collect data path :"));
+}
+
+constexpr std::uintmax_t kMiB = 1 << 20;
+
+std::uintmax_t bytes_below(const fs::path& folder) {
+    std::uintmax_t bytes = 0;
+    std::error_code error;
+    for (const auto& entry : fs::recursive_directory_iterator(folder, error))
+        if (entry.is_regular_file(error)) bytes += entry.file_size(error);
+    return bytes;
+}
+
+// The entries below the work folder whose names begin with prefix.
+std::set<fs::path> work_entries(const std::string& prefix) {
+    std::set<fs::path> found;
+    std::error_code error;
+    for (const auto& entry : fs::recursive_directory_iterator(configs::WORK_DIR, error))
+        if (entry.path().filename().string().starts_with(prefix)) found.insert(entry.path());
+    return found;
+}
+
+// Waits until the condition holds while the launcher runs; false when it ended first.
+bool while_running(testkit::LauncherProcess& launcher, const std::function<bool()>& holds) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (!holds()) {
+        if (!launcher.running() || std::chrono::steady_clock::now() > give_up) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+// Ctrl-C while the destination repository's database downloads: the launcher ends by the
+// signal, and the partial database goes with it.
+TEST_F(MigrationAuditTest, ASignalDuringTheMetadataFetchLeavesNoPartialDatabase) {
+    const fs::path repo = scratch_ / "repo";
+    repo_test::make_repo(repo, repo_test::shared_rpms({"drvtest-alpha", "drvtest-beta"}));
+    // The primary database made large (and sparse), so that its download takes a minute.
+    fs::resize_file(repo_test::repodata_file(repo, "primary.sqlite"), 1024 * kMiB);
+    repo_test::HttpServer server(repo, {.bytes_per_second = 20 * kMiB});
+    const CollectionSpec spec{.kinds = {kPackages}};
+    const fs::path path = archive({spec});
+    const std::uintmax_t before = bytes_below("/opt");
+
+    testkit::LauncherProcess launcher({"audit", "--other-os-data", path.string(), "--repo-sources",
+                                       server.url(), "--target-os-name", kDest});
+    const fs::path dest_data = fs::path(MigrationAudit::debug_dir()) / spec.uuid / "dest_data";
+    ASSERT_TRUE(while_running(launcher, [&] { return bytes_below(dest_data) >= 8 * kMiB; }))
+        << launcher.output();
+    ::kill(launcher.pid(), SIGINT);
+    const int status = launcher.wait();
+    ASSERT_TRUE(WIFSIGNALED(status)) << launcher.output();
+    EXPECT_EQ(WTERMSIG(status), SIGINT);
+    const std::uintmax_t after = bytes_below("/opt");
+    EXPECT_LT(after, before + 2 * kMiB) << (after - before) / kMiB << " MiB left";
+    EXPECT_THAT(work_entries("_tmp_"), IsEmpty());
+}
+
+// A run killed outright (kill -9 of it and its children, the out-of-memory killer) while
+// it unpacks an archive leaves its temporary folder; the next run removes it. The folder
+// of a run still going stays through that, and that run removes it itself at its end.
+TEST_F(MigrationAuditTest, ARunRemovesTheTemporaryFoldersOfRunsKilledOutrightOnly) {
+    const CollectionSpec none{.kinds = {}};
+    const fs::path small = archive({none}, "small.tar.gz");
+    // An archive whose unpacking takes a while: half a gigabyte of zeros beside the data.
+    const fs::path tree = scratch_ / "big-tree";
+    Json base_info = real_base_info_;
+    base_info["collect_type"] = Json::array();
+    base_info["uuid"] = runtime::uuid1();
+    testkit::write_file(tree / "base_info.json", base_info.dump());
+    testkit::shell("head -c 512M /dev/zero > '" + (tree / "filler").string() + "'");
+    const fs::path big = scratch_ / "big.tar.gz";
+    testkit::shell("tar -I 'gzip -1' -cf '" + big.string() + "' -C '" + tree.string() + "' .");
+    fs::remove_all(tree);
+    const std::vector<std::string> big_run = {"audit", "--other-os-data", big.string(),
+                                              "--target-os-name", kDest};
+    // The temporary folder of a launcher that is unpacking now, found among the new ones.
+    const auto unpacking = [&](testkit::LauncherProcess& launcher) {
+        const std::set<fs::path> known = work_entries("_tmp_");
+        fs::path folder;
+        const bool caught = while_running(launcher, [&] {
+            for (const auto& staging : work_entries(".unpacking-")) {
+                const fs::path temporary = staging.parent_path().parent_path();
+                if (known.contains(temporary) || bytes_below(staging) < kMiB) continue;
+                folder = temporary;
+                return true;
+            }
+            return false;
+        });
+        EXPECT_TRUE(caught) << "the unpacking ended before it was caught\n" << launcher.output();
+        return folder;
+    };
+
+    testkit::LauncherProcess going(big_run);
+    const fs::path going_folder = unpacking(going);
+    ::kill(going.pid(), SIGSTOP);
+    testkit::LauncherProcess killed(big_run);
+    const fs::path killed_folder = unpacking(killed);
+    killed.kill_outright();
+    ASSERT_TRUE(fs::exists(killed_folder));
+    ASSERT_THAT(work_entries(".unpacking-"), testing::SizeIs(2));
+
+    const auto normal = testkit::run_launcher(
+        {"audit", "--other-os-data", small.string(), "--target-os-name", kDest});
+    EXPECT_TRUE(WIFEXITED(normal.status) && WEXITSTATUS(normal.status) == 0) << normal.output;
+    EXPECT_FALSE(fs::exists(killed_folder));
+    EXPECT_TRUE(fs::exists(going_folder));
+    EXPECT_THAT(work_entries("_tmp_"), ElementsAre(going_folder));
+
+    ::kill(going.pid(), SIGCONT);
+    const int status = going.wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << going.output();
+    EXPECT_THAT(work_entries("_tmp_"), IsEmpty());
+    EXPECT_THAT(work_entries(".unpacking-"), IsEmpty());
 }
 
 }  // namespace

@@ -192,6 +192,10 @@ class PkgAudit {
     std::vector<std::string> _process_input_software_names(const std::string& input_packages);
     std::string _get_package_name_from_input(std::string input_name) const;
 
+    // Empties the destination metadata that fetches of runs killed outright left in the
+    // audits' debug folders below debug_root; returns how many trees it emptied.
+    static int empty_abandoned_fetches(const std::string& debug_root);
+
     // Loading, classification and mapping.
     void _load_dest_database();
     void _classification();

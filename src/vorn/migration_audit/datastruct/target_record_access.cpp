@@ -13,6 +13,8 @@
 #include "vorn/runtime/address_mask.hpp"
 #include "vorn/runtime/errors.hpp"
 #include "vorn/runtime/makedirs.hpp"
+#include "vorn/runtime/removal_on_signal.hpp"
+#include "vorn/runtime/run_folder_lock.hpp"
 #include "vorn/runtime/text.hpp"
 #include "vorn/runtime/uuid.hpp"
 
@@ -51,6 +53,10 @@ std::vector<std::string> distinct_sources(const std::string& repo_sources) {
         }
     }
     return sources;
+}
+
+std::string source_dir_of(const std::string& output_dir) {
+    return runtime::path_join(output_dir, "source");
 }
 
 // After a failed fetch nothing it wrote stays: a half-fetched tree is no use, and what
@@ -111,10 +117,14 @@ void DestDatabaseOperate::add_source(const std::string& repo_sources_text,
 void DestDatabaseOperate::download_source(const std::string& repo_sources_text,
                                           const std::string& output_dir_arg) {
     repo_sources = repo_sources_text;
-    const std::string source_dir = runtime::path_join(output_dir_arg, "source");
+    const std::string source_dir = source_dir_of(output_dir_arg);
     if (path_exists(source_dir) || std::filesystem::is_symlink(source_dir))
         std::filesystem::remove_all(source_dir);
     runtime::makedirs(source_dir, configs::DIR_MODE, false);
+    // Until the tree is whole, a signal that ends the run takes it, and a run killed
+    // outright leaves it locked by nobody, for a later run to empty.
+    runtime::FolderLock fetching(source_dir);
+    const runtime::RemovedOnSignal removal_on_signal(source_dir);
     LOG.info("start download source database ...");
     budget_.emplace(source_dir, limits);
     try {
@@ -134,6 +144,12 @@ void DestDatabaseOperate::download_source(const std::string& repo_sources_text,
     budget_.reset();
     utils::save_data_to_json_file(runtime::path_join(source_dir, URL_PATH_JSON),
                                   address_map_json(dest_data));
+    fetching.release();
+}
+
+bool empty_abandoned_fetch(const std::string& output_dir) {
+    const std::string source_dir = source_dir_of(output_dir);
+    return runtime::act_on_abandoned(source_dir, [&] { empty_repository_folders(source_dir); });
 }
 
 const std::vector<std::string>& DestDatabaseOperate::find_file_by_suffix(

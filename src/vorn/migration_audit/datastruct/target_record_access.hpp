@@ -68,6 +68,10 @@ class DestDatabaseOperate {
     std::optional<MetadataBudget> budget_;
 };
 
+// Empties, as a failed fetch does, the tree that a fetch into output_dir left when its
+// run was killed outright; returns whether there was one.
+bool empty_abandoned_fetch(const std::string& output_dir);
+
 // The configuration file holding the [download] section.
 extern const std::string DOWNLOAD_CONFIG_FILE;
 

@@ -19,6 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 const pid_t creator_pid = ::getpid();
+const std::string kTempPrefix = "_tmp_";
 
 [[noreturn]] void raise_converted(int err, const std::string& path) {
     try {
@@ -65,7 +66,7 @@ std::unique_ptr<TemporaryFolder> make_temp_folder() {
     // mkdir fails rather than reuse an existing entry, so a name is only ever ours.
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string path =
-            runtime::path_join(configs::WORK_DIR, "_tmp_" + random_part() + "_");
+            runtime::path_join(configs::WORK_DIR, kTempPrefix + random_part() + "_");
         if (::mkdir(path.c_str(), 0700) == 0) {
             ::chmod(path.c_str(), 0700);
             return std::make_unique<TemporaryFolder>(path);
@@ -73,6 +74,10 @@ std::unique_ptr<TemporaryFolder> make_temp_folder() {
         if (errno != EEXIST) raise_converted(errno, path);
     }
     raise_converted(EEXIST, configs::WORK_DIR);
+}
+
+int remove_abandoned_temp_folders() {
+    return runtime::remove_abandoned_folders(configs::WORK_DIR, kTempPrefix);
 }
 
 const TemporaryFolder& RouteBuilder::data_dir_obj() {

@@ -7,11 +7,14 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
 
 #include "collect_testing.hpp"
 #include "testkit/rpm_world.hpp"
 #include "testkit/testkit.hpp"
+#include "testkit/waiting_child.hpp"
 #include "vorn/migration_audit/collect/pkg_harvest/marked_batch.hpp"
+#include "vorn/migration_audit/collect/pkg_harvest/unowned_markers.hpp"
 #include "vorn/migration_audit/component/command.hpp"
 
 namespace vorn::pkg_harvest {
@@ -319,6 +322,33 @@ TEST(PkgHarvestVersions, RulesOfTheSoftwareAnalysis) {
     const RequireParts parts = PkgHarvest::split_require("a (b or c) >= 2");
     EXPECT_EQ(parts.name, "a (b or c)");
     EXPECT_EQ(parts.symbol, ">=");
+}
+
+// The owner query's marker folder of a run killed outright stays in the temporary
+// directory until a later run removes it; the folders of runs still going, this run's
+// and one without a lock file stay.
+TEST(UnownedMarkers, ALaterRunRemovesOnlyTheMarkersOfRunsKilledOutright) {
+    testkit::TempDir tmp;
+    const testkit::ScopedEnv tmpdir("TMPDIR", tmp.str());
+    const auto folders = [&] {
+        std::set<fs::path> found;
+        for (const auto& entry : fs::directory_iterator(tmp.path())) found.insert(entry.path());
+        return found;
+    };
+    const auto markers = [] { return std::make_shared<UnownedMarkers>(3); };
+    testkit::WaitingChild killed(markers);
+    const std::set<fs::path> killed_folder = folders();
+    ASSERT_EQ(killed_folder.size(), 1u);
+    killed.kill();
+    testkit::WaitingChild going(markers);
+    const UnownedMarkers own(3);
+    fs::create_directories(tmp / "vorn-owner-marks-older");
+    ASSERT_EQ(folders().size(), 4u);
+
+    EXPECT_EQ(remove_abandoned_unowned_markers(), 1);
+    EXPECT_FALSE(fs::exists(*killed_folder.begin()));
+    EXPECT_EQ(folders().size(), 3u);
+    EXPECT_TRUE(fs::exists(own.path(2)));
 }
 
 }  // namespace

@@ -8,11 +8,16 @@
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <regex>
+#include <thread>
 
+#include "testkit/launcher_run.hpp"
 #include "testkit/repo_fixture.hpp"
 #include "testkit/testkit.hpp"
 #include "vorn/migration_audit/datastruct/target_record_access/database_check.hpp"
@@ -735,21 +740,21 @@ TEST_F(TargetRecordAccessTest, TheErrorNamesWhatStoppedTheFetch) {
          true,
          {"-primary.sqlite.bz2 stopped at 1.5 KiB, more than the metadata fetch allows for this "
           "file"}},
-        // Room for the folders and the index, and no more files.
+        // Room for the folders, the fetch's lock and the index, and no more files.
         {"no file left to wget",
-         "size=1m,nr_inodes=5",
+         "size=1m,nr_inodes=6",
          "quiet = false",
          none,
          false,
          {" is full (", " were free when the download began): wget: ", "No space left on device"}},
         {"no file left to quiet wget",
-         "size=1m,nr_inodes=5",
+         "size=1m,nr_inodes=6",
          "quiet = true",
          none,
          false,
          {" is full (", "wget: ", "No space left on device"}},
         {"no file left to cp",
-         "size=1m,nr_inodes=5",
+         "size=1m,nr_inodes=6",
          "quiet = true",
          none,
          true,
@@ -894,6 +899,87 @@ TEST_F(TargetRecordAccessTest, ADownloadStopsForABoundOrAFullDisk) {
             .bytes = 2048, .folder = c.folder.string(), .free_bytes = 12 << 10};
         EXPECT_EQ(download_stop(c.run, bound, "wget"), c.stop);
     }
+}
+
+constexpr std::uintmax_t kOneMiB = kMiB;
+
+// Bytes in the files below folder.
+std::uintmax_t bytes_below(const fs::path& folder) {
+    std::uintmax_t bytes = 0;
+    if (!fs::exists(folder)) return 0;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.is_regular_file()) bytes += entry.file_size();
+    return bytes;
+}
+
+// A fetch cut off half-way keeps none of its downloads: a signal that ends the run takes
+// its tree at once, and the tree of a run killed outright is emptied by a later run, as a
+// failed fetch empties its own. The tree of a fetch still going and a finished one stay.
+TEST_F(TargetRecordAccessTest, AFetchCutOffHalfWayLeavesNothingOfItsDownloads) {
+    write_download_config("quiet = true\ntimeout = 300\n");
+    repo("small");
+    const fs::path big = repo("big");
+    // The primary database made large (and sparse), so that its download takes minutes.
+    fs::resize_file(repo_test::repodata_file(big, "primary.sqlite"), 512 * kMiB);
+    HttpServer server(tmp / "repos", {.bytes_per_second = 8 * kMiB});
+    // A fetch of the large repository in a process of its own, once its database download
+    // is under way.
+    const auto fetching = [&](const fs::path& folder) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            try {
+                DestDatabaseOperate().add_source(server.url("big"), folder.string());
+            } catch (...) {
+            }
+            ::_exit(0);
+        }
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (bytes_below(folder) < kOneMiB) {
+            if (std::chrono::steady_clock::now() > give_up) {
+                ::kill(pid, SIGKILL);
+                throw std::runtime_error("the download did not start");
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return pid;
+    };
+    const auto reaped = [](pid_t pid) {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        return status;
+    };
+    const fs::path interrupted = tmp / "interrupted";
+    const fs::path killed = tmp / "killed";
+    const fs::path going = tmp / "going";
+    const fs::path finished = tmp / "finished";
+
+    const pid_t interrupted_fetch = fetching(interrupted);
+    ::kill(interrupted_fetch, SIGINT);
+    const int status = reaped(interrupted_fetch);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+    EXPECT_FALSE(fs::exists(interrupted / "source"));
+
+    const pid_t killed_fetch = fetching(killed);
+    testkit::kill_process_tree(killed_fetch);
+    reaped(killed_fetch);
+    ASSERT_GE(bytes_below(killed), kOneMiB);
+    const pid_t going_fetch = fetching(going);
+    DestDatabaseOperate().add_source(server.url("small"), finished.string());
+    const std::uintmax_t finished_bytes = bytes_below(finished);
+
+    EXPECT_TRUE(empty_abandoned_fetch(killed.string()));
+    EXPECT_FALSE(empty_abandoned_fetch(going.string()));
+    EXPECT_FALSE(empty_abandoned_fetch(finished.string()));
+    EXPECT_EQ(bytes_below(killed), 0u);
+    EXPECT_THAT(uuid_dirs(killed / "source"), SizeIs(1));
+    EXPECT_GE(bytes_below(going), kOneMiB);
+    EXPECT_EQ(bytes_below(finished), finished_bytes);
+    EXPECT_TRUE(fs::exists(finished / "source" / "url_path.json"));
+
+    testkit::kill_process_tree(going_fetch);
+    reaped(going_fetch);
+    EXPECT_TRUE(empty_abandoned_fetch(going.string()));
+    EXPECT_EQ(bytes_below(going), 0u);
 }
 
 }  // namespace

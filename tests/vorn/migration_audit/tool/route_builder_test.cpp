@@ -9,9 +9,13 @@
 #include <csignal>
 
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <regex>
+#include <set>
 
 #include "testkit/testkit.hpp"
+#include "testkit/waiting_child.hpp"
 #include "vorn/migration_audit/tool/configs.hpp"
 #include "vorn/migration_audit/tool/exception.hpp"
 #include "vorn/runtime/errors.hpp"
@@ -64,8 +68,8 @@ TEST(TempFolder, EachProcessHasItsOwnFolderRemovedAtExit) {
     std::vector<std::string> folders;
     for (int i = 0; i < 2; ++i) {
         const std::string report = (dir / std::to_string(i)).string();
-        const std::string command = "VORN_REPORT_TMP=" + report +
-                                    " /proc/" + std::to_string(::getpid()) +
+        const std::string command = "VORN_REPORT_TMP=" + report + " /proc/" +
+                                    std::to_string(::getpid()) +
                                     "/exe --gtest_filter=TempFolderChild.ReportFolder >/dev/null";
         ASSERT_EQ(std::system(command.c_str()), 0);
         folders.push_back(testkit::read_file(report));
@@ -117,6 +121,56 @@ TEST(TempFolder, RemovedWhenASignalEndsTheProcess) {
         EXPECT_FALSE(fs::exists(fs::symlink_status(folder))) << folder;
         EXPECT_TRUE(fs::exists("/etc/passwd"));
     }
+}
+
+std::set<fs::path> temp_folders() {
+    std::set<fs::path> folders;
+    for (const auto& entry : fs::directory_iterator(configs::WORK_DIR))
+        if (entry.path().filename().string().starts_with("_tmp_")) folders.insert(entry.path());
+    return folders;
+}
+
+// The folder that a process started by the test makes and then keeps, with an unpacked
+// file in it.
+fs::path made_in(std::optional<testkit::WaitingChild>& child) {
+    const auto before = temp_folders();
+    child.emplace([] {
+        auto folder = make_temp_folder();
+        testkit::write_file(fs::path(folder->path()) / "unpacked" / "data", "x");
+        return std::shared_ptr<void>(std::move(folder));
+    });
+    std::set<fs::path> made;
+    for (const auto& folder : temp_folders())
+        if (!before.contains(folder)) made.insert(folder);
+    EXPECT_EQ(made.size(), 1u);
+    return made.empty() ? fs::path() : *made.begin();
+}
+
+// A run killed outright (kill -9, the out-of-memory killer) cannot remove its folder: a
+// later run does, and only that. The folders of a run still going and of this run stay,
+// and so does one without a lock file, which an older build may still be using.
+TEST(TempFolder, ALaterRunRemovesOnlyTheFoldersOfRunsKilledOutright) {
+    ASSERT_TRUE(testkit::in_sandbox());
+    const fs::path own = RouteBuilder::data_dir();
+    std::optional<testkit::WaitingChild> killed;
+    std::optional<testkit::WaitingChild> going;
+    const fs::path killed_folder = made_in(killed);
+    const fs::path going_folder = made_in(going);
+    const fs::path older = fs::path(configs::WORK_DIR) / "_tmp_olderbuild_";
+    testkit::write_file(older / "unpacked" / "data", "x");
+    killed->kill();
+    ASSERT_TRUE(fs::exists(killed_folder / "unpacked" / "data"));
+
+    EXPECT_EQ(remove_abandoned_temp_folders(), 1);
+    EXPECT_FALSE(fs::exists(killed_folder));
+    EXPECT_TRUE(fs::exists(going_folder / "unpacked" / "data"));
+    EXPECT_TRUE(fs::exists(older / "unpacked" / "data"));
+    EXPECT_TRUE(fs::is_directory(own));
+
+    going->kill();
+    EXPECT_EQ(remove_abandoned_temp_folders(), 1);
+    EXPECT_FALSE(fs::exists(going_folder));
+    EXPECT_TRUE(fs::is_directory(own));
 }
 
 TEST(TempFolder, ExistingWorkDirIsLeftAlone) {

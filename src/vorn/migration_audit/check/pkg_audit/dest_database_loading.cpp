@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <system_error>
 
 #include "vorn/migration_audit/check/pkg_audit.hpp"
 #include "vorn/migration_audit/datastruct/target_record_access/database_check.hpp"
@@ -17,8 +18,27 @@ namespace vorn::pkg_audit {
 
 using logs::LOG;
 
+namespace {
+
+// Where an audit fetches the destination repositories' metadata.
+std::string dest_data_path(const std::string& output_debug_path) {
+    return runtime::path_join(output_debug_path, "dest_data");
+}
+
+}  // namespace
+
+int PkgAudit::empty_abandoned_fetches(const std::string& debug_root) {
+    int emptied = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(debug_root, error)) {
+        if (target_record_access::empty_abandoned_fetch(dest_data_path(entry.path().string())))
+            ++emptied;
+    }
+    return emptied;
+}
+
 void PkgAudit::_load_dest_database() {
-    const std::string dest_data_output_path = runtime::path_join(output_debug_path, "dest_data");
+    const std::string dest_data_output_path = dest_data_path(output_debug_path);
     if (!std::filesystem::exists(dest_data_output_path)) {
         runtime::makedirs(dest_data_output_path, configs::DIR_MODE, false);
         utils::recurse_chmod(output_debug_path, configs::DIR_MODE, configs::FILE_MODE);

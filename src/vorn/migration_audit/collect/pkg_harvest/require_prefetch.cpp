@@ -1,62 +1,20 @@
 // The file-owner and provider queries of the require resolution, asked in batches before
 // the requires are resolved one by one: one rpm run per 1000 paths or capability names
 // instead of one per require.
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <optional>
 #include <set>
-#include <system_error>
 
 #include "vorn/migration_audit/collect/pkg_harvest.hpp"
 #include "vorn/migration_audit/collect/pkg_harvest/marked_batch.hpp"
 #include "vorn/migration_audit/collect/pkg_harvest/require_lookup.hpp"
-#include "vorn/runtime/errors.hpp"
-#include "vorn/runtime/removal_on_signal.hpp"
+#include "vorn/migration_audit/collect/pkg_harvest/unowned_markers.hpp"
 #include "vorn/runtime/text.hpp"
 
 namespace vorn::pkg_harvest {
 
 namespace {
 
-namespace fs = std::filesystem;
-
 constexpr std::size_t kLookupSlice = 1000;
-
-// Empty files that no package owns, so that the owner query answers each with a line
-// naming it; removed with the object, or by a signal that ends the run.
-class UnownedMarkers {
-  public:
-    explicit UnownedMarkers(std::size_t count) {
-        std::string pattern = (fs::temp_directory_path() / "vorn-owner-marks-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) runtime::raise_os_error(errno, pattern);
-        folder_ = pattern;
-        try {
-            removal_on_signal_.emplace(pattern);
-        } catch (...) {
-            ::rmdir(pattern.c_str());
-            throw;
-        }
-        for (std::size_t k = 0; k < count; ++k) {
-            std::ofstream(path(k));
-        }
-    }
-    ~UnownedMarkers() {
-        std::error_code ignored;
-        fs::remove_all(folder_, ignored);
-    }
-    UnownedMarkers(const UnownedMarkers&) = delete;
-    UnownedMarkers& operator=(const UnownedMarkers&) = delete;
-
-    std::string path(std::size_t k) const { return (folder_ / std::to_string(k)).string(); }
-
-  private:
-    fs::path folder_;
-    std::optional<runtime::RemovedOnSignal> removal_on_signal_;
-};
 
 template <typename Map>
 void store(Map& answers, const std::vector<std::string>& items, std::vector<std::string> outputs) {

@@ -23,6 +23,13 @@ UnpackTarget::UnpackTarget(const std::string& folder) : folder_(folder) {
     fd_ = ::mkostemp(buffer.data(), O_CLOEXEC);
     if (fd_ < 0) runtime::raise_os_error(errno, folder);
     fallback_name_ = buffer.data();
+    try {
+        fallback_on_signal_.emplace(fallback_name_);
+    } catch (...) {
+        ::close(fd_);
+        ::unlink(fallback_name_.c_str());
+        throw;
+    }
 }
 
 UnpackTarget::~UnpackTarget() {
@@ -65,7 +72,11 @@ bool UnpackTarget::publish(const std::string& path, const std::string& like) {
         if (errno == EEXIST) return false;
         runtime::raise_os_error(errno, path);
     }
-    if (!fallback_name_.empty()) ::unlink(fallback_name_.c_str());
+    if (!fallback_name_.empty()) {
+        // The published name is a link of its own: a signal from here on takes nothing.
+        fallback_on_signal_.reset();
+        ::unlink(fallback_name_.c_str());
+    }
     published_ = true;
     return true;
 }

@@ -1,7 +1,10 @@
 #pragma once
 // The file an unpacking writes: it has no name until it is complete, so a refusal, a
 // damaged stream or a crash half-way leaves nothing behind.
+#include <optional>
 #include <string>
+
+#include "vorn/runtime/removal_on_signal.hpp"
 
 namespace vorn::root_inflater {
 
@@ -22,8 +25,9 @@ class UnpackTarget {
   private:
     std::string folder_;
     // Where the data is written when the file system has no unnamed files: a hidden name
-    // that is removed unless it is published.
+    // that is removed unless it is published, and by a signal that ends the run.
     std::string fallback_name_;
+    std::optional<runtime::RemovedOnSignal> fallback_on_signal_;
     int fd_ = -1;
     bool published_ = false;
 };
