@@ -15,6 +15,7 @@
 #include "vorn/migration_audit/datastruct/target_record_access.hpp"
 #include "vorn/migration_audit/tool/exception.hpp"
 #include "vorn/migration_audit/tool/utils.hpp"
+#include "vorn/runtime/address_mask.hpp"
 #include "vorn/runtime/json_text.hpp"
 #include "vorn/runtime/text.hpp"
 
@@ -179,6 +180,39 @@ TEST_F(DownloadCredentialsFetch, APasswordReachesWgetOnlyThroughAPrivateSettings
         for (const auto& line : logs.messages())
             for (const auto& piece : repo_test::password_pieces(c.password))
                 EXPECT_THAT(line, Not(HasSubstr(piece)));
+    }
+}
+
+// A location in the index that holds an "@" would move where the address is taken apart,
+// and hand the password to a host of the index's choosing: it is refused before any
+// database is asked for, with or without a password in the repository address.
+TEST_F(DownloadCredentialsFetch, AnIndexCannotMoveWhereThePasswordEnds) {
+    fs::create_directories(tmp / "private");
+    const fs::path index = tmp / "repos" / "main" / "repodata" / "repomd.xml";
+    repo_test::sh(
+        index.parent_path(),
+        "sed -i 's|href=\"repodata/\\([^\"]*primary.sqlite\\)|href=\"repodata/x@127.0.0.2/\\1|' "
+        "repomd.xml");
+    ASSERT_THAT(testkit::read_file(index), HasSubstr("x@127.0.0.2/"));
+    for (const std::string userinfo : {"alice:S3cr3t@", ""}) {
+        SCOPED_TRACE(userinfo);
+        fs::remove(record);
+        HttpServer server(tmp / "repos", {.credentials = userinfo.empty() ? "" : "alice:S3cr3t",
+                                          .record = record});
+        const std::string served = server.url("main");
+        const std::string address = "http://" + userinfo + served.substr(7);
+        DestDatabaseOperate store;
+        try {
+            store.add_source(address, out);
+            ADD_FAILURE() << "the fetch went on";
+        } catch (const BaseCustomException& e) {
+            EXPECT_THAT(e.what(),
+                        HasSubstr("destination repository " + runtime::mask_address(address) +
+                                  ": its index names the database \"repodata/x@"));
+            EXPECT_THAT(e.what(), Not(HasSubstr("S3cr3t")));
+        }
+        for (const auto& request : noted())
+            EXPECT_THAT(request.at("path"), HasSubstr("repomd.xml"));
     }
 }
 

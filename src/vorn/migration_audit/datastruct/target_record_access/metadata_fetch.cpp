@@ -169,6 +169,13 @@ void DestDatabaseOperate::_parse_and_download_file(const XmlElement& elem,
     for (const auto& [attribute, raw_value] : elem.attributes) {
         const std::string value = runtime::strip(raw_value);
         if (!names_database(value)) continue;
+        // A password in an address runs to its last "@": an "@" in a location would move
+        // that end into the path and send the password, or part of it, to whatever host the
+        // index names after it. Real indexes name their databases by digest and name alone.
+        if (value.find('@') != std::string::npos) {
+            throw BaseCustomException(repository + ": its index names the database \"" + value +
+                                      "\", whose \"@\" no database location holds");
+        }
         const std::string url = runtime::path_join(repo_source, value);
         const std::string file_name = runtime::basename(value);
         const std::string result_path = runtime::path_join(data_result, file_name);
