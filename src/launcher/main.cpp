@@ -2,9 +2,12 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <new>
+#include <string>
 
 #include "launcher/empty_values.hpp"
 #include "launcher/exit_statuses.hpp"
+#include "launcher/out_of_memory.hpp"
 #include "launcher/subcommand.hpp"
 #include "vorn/logger/logger.hpp"
 #include "vorn/migration_audit/tool/exception.hpp"
@@ -64,6 +67,16 @@ int main(int argc, char** argv) {
         return e.status();
     } catch (const CLI::ParseError& e) {
         return app.exit(e);
+    } catch (const std::bad_alloc& e) {
+        std::string command = "vorn";
+        for (const CLI::App* subcommand : app.get_subcommands())
+            command += " " + subcommand->get_name();
+        const std::string line = launcher::out_of_memory_line(command, e);
+        // The log file gets the line as well; the terminal gets it once, as every error.
+        logger::log().remove_handler(console);
+        logger::log().error("%s", line);
+        std::cerr << "error: " << line << '\n';
+        return launcher::kErrorStatus;
     } catch (const BaseCustomException& e) {
         std::cerr << "error: " << runtime::mask_address(e.what()) << '\n';
         return launcher::kErrorStatus;

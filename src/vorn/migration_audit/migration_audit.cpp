@@ -29,6 +29,7 @@
 #include "vorn/runtime/makedirs.hpp"
 #include "vorn/runtime/passwd_file.hpp"
 #include "vorn/runtime/printed_form.hpp"
+#include "vorn/runtime/run_step.hpp"
 #include "vorn/runtime/text.hpp"
 #include "vorn/runtime/uuid.hpp"
 
@@ -196,7 +197,9 @@ void MigrationAudit::run() {
     utils::require_knowledge_base_name("--target-os-name", target_os_name);
     LOG.info("init the database ...");
     make_dir_if_absent(output_dir());
-    _load_src_collect_results();
+    runtime::in_step(
+        other_os_data.empty() ? "collecting this server" : "reading the collection archive",
+        [&] { _load_src_collect_results(); });
     utils::require_knowledge_base_name("the collected os_name",
                                        plain_text(src_base_info->os_name()));
     utils::require_knowledge_base_name("the collected arch", plain_text(src_base_info->arch()));
@@ -272,18 +275,22 @@ void MigrationAudit::_run_checks() {
                                        .reserve_packages = reserved_packages,
                                        .business_packages = business_packages,
                                        .arch = arch});
-        audit.run();
+        runtime::in_step("the package check", [&] { audit.run(); });
         checks_run.push_back(configs::MIGRATION_AUDIT_HARVEST);
         if (audit.check_result.summary.result != pkg_audit::AuditVerdictRecord::SUCCESS)
             failed_checks.push_back(configs::MIGRATION_AUDIT_HARVEST);
     }
     if (contains(kinds, configs::COMPACT_COLLECT)) {
-        fit_audit::FitAudit(relationship_files, src_collect_results, *src_base_info).run();
+        runtime::in_step("the business software compatibility check", [&] {
+            fit_audit::FitAudit(relationship_files, src_collect_results, *src_base_info).run();
+        });
         checks_run.push_back(configs::COMPACT_COLLECT);
     }
     if (contains(kinds, configs::HARDWARE_COLLECT)) {
         if (src_hardware_results) {
-            device_fit_audit::DeviceFitAudit(*src_hardware_results, *src_base_info).run();
+            runtime::in_step("the hardware compatibility check", [&] {
+                device_fit_audit::DeviceFitAudit(*src_hardware_results, *src_base_info).run();
+            });
             checks_run.push_back(configs::HARDWARE_COLLECT);
         } else {
             LOG.warning("%s", "the collection lists " + configs::HARDWARE_COLLECT +

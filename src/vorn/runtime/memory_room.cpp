@@ -153,4 +153,10 @@ std::string memory_text(std::uint64_t bytes) {
     return written;
 }
 
+std::string room_shortfall(std::uint64_t needed, const MemoryRoom& room) {
+    if (needed <= room.bytes) return {};
+    return "about " + memory_text(needed) + " of memory, and this process may take only " +
+           memory_text(room.bytes) + " more (" + room.limit + ")";
+}
+
 }  // namespace vorn::runtime

@@ -29,4 +29,8 @@ MemoryRoom cgroup_room(const std::string& proc_cgroup, const std::filesystem::pa
 // A byte count for messages: "512 KiB", "1.5 GiB".
 std::string memory_text(std::uint64_t bytes);
 
+// "" when `needed` bytes fit the room; else the end of a refusal: "about 2.1 GiB of memory,
+// and this process may take only 1.2 GiB more (the address-space limit (RLIMIT_AS))".
+std::string room_shortfall(std::uint64_t needed, const MemoryRoom& room);
+
 }  // namespace vorn::runtime

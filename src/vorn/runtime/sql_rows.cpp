@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstring>
 #include <unordered_set>
 
@@ -215,6 +216,26 @@ Select& Select::only(std::vector<std::string> names) {
     return *this;
 }
 
+Select& Select::reading(std::vector<std::string> names) {
+    only(std::move(names));
+    for (const std::size_t key : table->key_positions()) {
+        const std::string& name = table->columns[key].name;
+        if (std::find(columns.begin(), columns.end(), name) == columns.end())
+            throw std::invalid_argument("a sparse read of table " + table->name +
+                                        " must read its key column " + name);
+    }
+    sparse = true;
+    return *this;
+}
+
+std::vector<std::string> Select::read_columns() const {
+    if (!columns.empty()) return columns;
+    std::vector<std::string> names;
+    names.reserve(table->columns.size());
+    for (const auto& column : table->columns) names.push_back(column.name);
+    return names;
+}
+
 Select& Select::equal(std::string column, Value operand) {
     table->index_of(column);
     filters.push_back({std::move(column), Filter::Op::Equal, std::move(operand)});
@@ -248,6 +269,13 @@ std::string select_sql(const Select& select, bool first_only) {
 
 std::string count_sql(const Select& select) {
     return "SELECT count(*) FROM " + quote_identifier(select.table->name) + where_clause(select);
+}
+
+std::string stored_size_sql(const Select& select) {
+    std::string sql = "SELECT count(*)";
+    for (const auto& column : select.read_columns())
+        sql += ", total(length(CAST(" + quote_identifier(column) + " AS BLOB)))";
+    return sql + " FROM " + quote_identifier(select.table->name) + where_clause(select);
 }
 
 // A prepared statement borrowed from the pool for one run; reset and returned at the end.
@@ -334,6 +362,11 @@ void Connection::give_back(const std::string& sql, sqlite3_stmt* statement) {
 
 std::vector<Row> Connection::rows(const std::string& sql, const std::vector<Value>& params,
                                   std::size_t limit) {
+    return read_rows(sql, params, limit, nullptr);
+}
+
+std::vector<Row> Connection::read_rows(const std::string& sql, const std::vector<Value>& params,
+                                       std::size_t limit, const Select* sparse) {
     Lease lease(*this, sql);
     sqlite3_stmt* statement = lease.get();
     for (size_t i = 0; i < params.size(); ++i) {
@@ -342,38 +375,68 @@ std::vector<Row> Connection::rows(const std::string& sql, const std::vector<Valu
     }
     std::vector<Row> result;
     const int width = sqlite3_column_count(statement);
+    // A sparse read puts each column it reads where the table declares it.
+    std::vector<std::size_t> places;
+    if (sparse) {
+        for (const auto& column : sparse->columns)
+            places.push_back(sparse->table->index_of(column));
+    }
     while (true) {
         const int rc = sqlite3_step(statement);
         if (rc == SQLITE_DONE) break;
         if (rc != SQLITE_ROW)
             raise_sqlite(rc, in_file(path_, sqlite3_errmsg(sqlite3_db_handle(statement))));
         Row row;
-        row.reserve(width);
-        for (int i = 0; i < width; ++i) row.push_back(column_value(statement, i));
+        if (sparse) {
+            row.resize(sparse->table->columns.size());
+            for (int i = 0; i < width; ++i) row[places[i]] = column_value(statement, i);
+        } else {
+            row.reserve(width);
+            for (int i = 0; i < width; ++i) row.push_back(column_value(statement, i));
+        }
         result.push_back(std::move(row));
         if (limit && result.size() >= limit) break;
     }
     return result;
 }
 
+std::vector<Row> Connection::selected_rows(const Select& select, bool first_only,
+                                           std::size_t limit) {
+    return read_rows(select_sql(select, first_only), operands(select), limit,
+                     select.sparse ? &select : nullptr);
+}
+
 std::vector<Row> Connection::all(const Select& select) {
-    auto found = rows(select_sql(select, false), operands(select));
-    if (!select.whole_rows()) return found;
+    auto found = selected_rows(select, false, 0);
+    if (!select.table_rows()) return found;
     return unique_by_key(std::move(found), select.table->key_positions());
 }
 
 std::optional<Row> Connection::first(const Select& select) {
-    auto found = rows(select_sql(select, true), operands(select), 1);
+    auto found = selected_rows(select, true, 1);
     if (found.empty()) return std::nullopt;
     return std::move(found.front());
 }
 
 std::optional<Row> Connection::one_or_none(const Select& select) {
-    auto found = rows(select_sql(select, false), operands(select), 2);
+    auto found = selected_rows(select, false, 2);
     if (found.size() > 1)
         throw MultipleResultsFound("Multiple rows were found when one or none was required");
     if (found.empty()) return std::nullopt;
     return std::move(found.front());
+}
+
+StoredSize Connection::stored_size(const Select& select) {
+    const auto found = rows(stored_size_sql(select), operands(select));
+    StoredSize size;
+    if (found.empty()) return size;
+    size.rows = as_integer(found.front().front()).value_or(0);
+    for (std::size_t i = 1; i < found.front().size(); ++i) {
+        // total() gives a REAL, so that no sum overflows.
+        const auto* bytes = std::get_if<double>(&found.front()[i]);
+        if (bytes && *bytes > 0) size.value_bytes += static_cast<std::uint64_t>(*bytes);
+    }
+    return size;
 }
 
 std::int64_t Connection::count(const Select& select) {

@@ -76,13 +76,32 @@ struct Select {
     const Table* table = nullptr;
     std::vector<std::string> columns;
     std::vector<Filter> filters;
+    // The rows are table rows of which only `columns` were read (see reading).
+    bool sparse = false;
 
     explicit Select(const Table& of) : table(&of) {}
     Select& only(std::vector<std::string> names);
+    // Rows of the table's width in which only the named columns are read and every other
+    // one holds NULL: a row class then answers for the columns its callers use without
+    // the others (a package's description) being read. The names must hold the key
+    // columns, so that the rows keep one row per identity as whole rows do.
+    Select& reading(std::vector<std::string> names);
     Select& equal(std::string column, Value operand);
     Select& like(std::string column, std::string pattern);
 
     bool whole_rows() const { return columns.empty(); }
+    // Rows laid out as the table declares its columns: whole or sparse.
+    bool table_rows() const { return columns.empty() || sparse; }
+    // The columns the statement reads: `columns`, or every declared one.
+    std::vector<std::string> read_columns() const;
+};
+
+// What the values of a selection's rows take as stored: how many rows there are and the
+// bytes of the values of the columns it reads (text as its UTF-8 bytes, numbers as their
+// decimal digits).
+struct StoredSize {
+    std::int64_t rows = 0;
+    std::uint64_t value_bytes = 0;
 };
 
 // Errors of the database layer (the file is no database, a table or column is missing, a
@@ -111,6 +130,7 @@ class MultipleResultsFound : public std::runtime_error {
 // are "?" placeholders in filter order.
 std::string select_sql(const Select& select, bool first_only);
 std::string count_sql(const Select& select);
+std::string stored_size_sql(const Select& select);
 
 // The largest value or row a connection reads. A real package description or one
 // directory's file names in a file list is kilobytes long.
@@ -141,11 +161,18 @@ class Connection {
     // At most one row; MultipleResultsFound when the statement yields more.
     std::optional<Row> one_or_none(const Select& select);
     std::int64_t count(const Select& select);
+    // Counted by SQLite without a value reaching memory here; it reads the values of the
+    // selected columns once, and no other column's.
+    StoredSize stored_size(const Select& select);
     bool has_table(const std::string& table_name);
 
   private:
     friend class ReadTransaction;
     class Lease;
+    // The rows of the statement; those of a sparse selection laid out at its table's width.
+    std::vector<Row> read_rows(const std::string& sql, const std::vector<Value>& params,
+                               std::size_t limit, const Select* sparse);
+    std::vector<Row> selected_rows(const Select& select, bool first_only, std::size_t limit);
     sqlite3* handle();
     sqlite3_stmt* take_statement(const std::string& sql);
     void give_back(const std::string& sql, sqlite3_stmt* statement);

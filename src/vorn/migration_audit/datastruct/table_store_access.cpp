@@ -1,9 +1,11 @@
 #include "vorn/migration_audit/datastruct/table_store_access.hpp"
 
+#include <algorithm>
 #include <unordered_map>
 
 #include "vorn/migration_audit/database/db_connetors/table_store_link.hpp"
 #include "vorn/migration_audit/database/db_model/command.hpp"
+#include "vorn/migration_audit/datastruct/table_store_access/reading_room.hpp"
 #include "vorn/runtime/errors.hpp"
 #include "vorn/runtime/text.hpp"
 
@@ -36,12 +38,13 @@ using RowsByName = std::unordered_map<std::string, std::vector<sql::Row>>;
 // Only the two columns are read: the row itself is fetched by its key when asked for.
 const KeyByFileName& keys_by_file_name(table_store_link::Session& session) {
     return *session.engine().memo<KeyByFileName>("package keys by file name", [&] {
-        // The answer is a whole row, so a table that cannot give whole rows fails here
-        // for every name, found or not.
-        session.first(CoreBundles::query());
+        // The answer is a package row, so a table that cannot give one fails here for
+        // every name, found or not.
+        session.first(SqliteDatabaseOp::package_query());
+        const auto columns = CoreBundles::query().only({"pkgKey", "location_href"});
+        require_room_to_read(session, columns, "");
         KeyByFileName index;
-        for (const auto& row :
-             session.all(CoreBundles::query().only({"pkgKey", "location_href"}))) {
+        for (const auto& row : session.all(columns)) {
             const auto key = sql::as_integer(row[0]);
             const auto href = sql::as_text(row[1]);
             if (key && href) index.emplace(file_name_part(*href), *key);
@@ -54,9 +57,10 @@ const KeyByFileName& keys_by_file_name(table_store_link::Session& session) {
 // file is known by its name alone, wherever the repository keeps it.
 const SizesByFileName& sizes_by_file_name(table_store_link::Session& session) {
     return *session.engine().memo<SizesByFileName>("package sizes by file name", [&] {
+        const auto columns = CoreBundles::query().only({"location_href", "size_package"});
+        require_room_to_read(session, columns, "");
         SizesByFileName index;
-        for (const auto& row :
-             session.all(CoreBundles::query().only({"location_href", "size_package"}))) {
+        for (const auto& row : session.all(columns)) {
             if (const auto href = sql::as_text(row[0]))
                 index[file_name_part(*href)].push_back(row[1]);
         }
@@ -84,6 +88,12 @@ const std::map<std::string, std::string> SqliteDatabaseOp::flags_map = {
     {"EQ", "="}, {"GE", ">="}, {"GT", ">"}, {"LT", "<"}, {"LE", "<="}, {"NE", "!="},
 };
 
+sql::Select SqliteDatabaseOp::package_query() {
+    return CoreBundles::query().reading({"pkgKey", "name", "arch", "version", "epoch", "release",
+                                         "size_package", "size_installed", "size_archive",
+                                         "location_href"});
+}
+
 std::string SqliteDatabaseOp::operator_text(const sql::Value& flags) {
     const auto* word = std::get_if<std::string>(&flags);
     if (!word) return "";
@@ -108,7 +118,7 @@ std::optional<CoreBundles> SqliteDatabaseOp::search_package_by_pkg_name(
     const auto& index = keys_by_file_name(session);
     const auto found = index.find(pkg_name);
     if (found == index.end()) return std::nullopt;
-    auto row = session.first(CoreBundles::query().equal("pkgKey", found->second));
+    auto row = session.first(package_query().equal("pkgKey", found->second));
     if (!row) return std::nullopt;
     return CoreBundles::from_values(std::move(*row));
 }
@@ -116,7 +126,7 @@ std::optional<CoreBundles> SqliteDatabaseOp::search_package_by_pkg_name(
 std::optional<CoreBundles> SqliteDatabaseOp::search_software_info_by_pkg_key(
     std::int64_t pkg_key, const std::string& db_path) {
     TableStoreLink link(db_path);
-    auto row = link.enter().first(CoreBundles::query().equal("pkgKey", pkg_key));
+    auto row = link.enter().first(package_query().equal("pkgKey", pkg_key));
     if (!row) return std::nullopt;
     return CoreBundles::from_values(std::move(*row));
 }
@@ -182,7 +192,7 @@ std::vector<CoreOffers> SqliteDatabaseOp::search_all_provide_by_file_name(
 std::vector<CoreBundles> SqliteDatabaseOp::search_all_packages_by_name(const std::string& shortname,
                                                                        const std::string& db_path) {
     TableStoreLink link(db_path);
-    return CoreBundles::from_rows(link.enter().all(CoreBundles::query().equal("name", shortname)));
+    return CoreBundles::from_rows(link.enter().all(package_query().equal("name", shortname)));
 }
 
 std::vector<CoreSupersedes> SqliteDatabaseOp::search_all_by_name_from_obsoletes(
@@ -211,15 +221,23 @@ runtime::Json SqliteDatabaseOp::collect_packages_by_key(std::int64_t pkg_key,
     std::optional<sql::Row> row;
     {
         TableStoreLink link(db_path);
-        row = link.enter().first(CoreBundles::query().equal("pkgKey", pkg_key));
+        row = link.enter().first(package_query().equal("pkgKey", pkg_key));
     }
     if (!row) return runtime::Json::object();
     return package_columns(CoreBundles::from_values(std::move(*row)));
 }
 
 runtime::Json SqliteDatabaseOp::package_columns(const CoreBundles& package) {
-    auto columns = package.to_json();
-    columns.erase("pkgKey");
+    static const std::vector<std::string> read = package_query().columns;
+    const auto& declared = CoreBundles::declaration();
+    runtime::Json columns = runtime::Json::object();
+    // In declaration order, as a whole row would give them.
+    for (const auto& column : declared.columns) {
+        if (column.name == "pkgKey" ||
+            std::find(read.begin(), read.end(), column.name) == read.end())
+            continue;
+        columns[column.name] = sql::to_json(package.get(column.name));
+    }
     return columns;
 }
 
@@ -290,12 +308,15 @@ std::vector<RelationEntry<CoreAdvises>> SqliteDatabaseOp::collect_recommends(
     return _collect_all_for_table<CoreAdvises>(pkg_key, db_path);
 }
 
-std::vector<CoreExtras> SqliteDatabaseOp::collect_all_supplements(const std::string& db_path) {
+std::vector<CoreExtras> SqliteDatabaseOp::collect_all_supplements(const std::string& db_path,
+                                                                  const std::string& source) {
     TableStoreLink link(db_path);
     auto& session = link.enter();
     if (!TableStoreLink::has_table(session.engine(), CoreExtras::tablename())) return {};
-    const auto& rows = *session.engine().memo<std::vector<sql::Row>>(
-        "all supplements", [&] { return session.all(CoreExtras::query()); });
+    const auto& rows = *session.engine().memo<std::vector<sql::Row>>("all supplements", [&] {
+        require_room_to_read(session, CoreExtras::query(), source);
+        return session.all(CoreExtras::query());
+    });
     return with_operator_text(CoreExtras::from_rows(rows));
 }
 

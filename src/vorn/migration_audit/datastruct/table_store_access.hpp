@@ -53,6 +53,11 @@ class SqliteDatabaseOp {
 
     // Stored flag word to operator text; any other word, and null, give "".
     static const std::map<std::string, std::string> flags_map;
+
+    // Package rows as every package lookup here reads them: the key, name, architecture,
+    // version, location and sizes, which are what the audit and the stages after it use;
+    // the other columns (summary, description, ...) hold NULL and are never read.
+    static runtime::sql::Select package_query();
     static std::string operator_text(const runtime::sql::Value& flags);
 
     // Whether the command table lists `pkg_name` + ".rpm" (always appended).
@@ -91,7 +96,8 @@ class SqliteDatabaseOp {
 
     static std::vector<ProvidesEntry> collect_provides_by_key(std::int64_t pkg_key,
                                                               const std::string& db_path);
-    // The package's 25 columns other than pkgKey; an empty map when no package has the key.
+    // The package's columns that package_query reads, pkgKey apart; an empty map when no
+    // package has the key.
     static runtime::Json collect_packages_by_key(std::int64_t pkg_key, const std::string& db_path);
     // What collect_packages_by_key gives for a package row already read.
     static runtime::Json package_columns(const CoreBundles& package);
@@ -113,15 +119,24 @@ class SqliteDatabaseOp {
     static std::vector<RelationEntry<CoreAdvises>> collect_recommends(std::int64_t pkg_key,
                                                                       const std::string& db_path);
     // Every supplements row, with operator text in flags; empty when the table is absent.
-    static std::vector<CoreExtras> collect_all_supplements(const std::string& db_path);
+    // Refused, as the whole tables below, when the rows would not fit the memory the
+    // process may still take; `source` names the repository in that refusal.
+    static std::vector<CoreExtras> collect_all_supplements(const std::string& db_path,
+                                                           const std::string& source = {});
 
     // Whole tables in stored order, one row per identity, for callers that answer many
-    // questions about one database from memory; [] when the database lacks the table.
-    static std::vector<CoreBundles> collect_all_packages(const std::string& db_path);
-    static std::vector<CoreOffers> collect_all_provides(const std::string& db_path);
-    static std::vector<CorePaths> collect_all_core_paths(const std::string& db_path);
+    // questions about one database from memory (packages as package_query reads them).
+    // A database without the table is refused, and so is one whose rows would not fit
+    // the memory the process may still take (reading_room.hpp), naming `source`.
+    static std::vector<CoreBundles> collect_all_packages(const std::string& db_path,
+                                                         const std::string& source = {});
+    static std::vector<CoreOffers> collect_all_provides(const std::string& db_path,
+                                                        const std::string& source = {});
+    static std::vector<CorePaths> collect_all_core_paths(const std::string& db_path,
+                                                         const std::string& source = {});
     // Flags as operator text, as search_all_by_name_from_obsoletes gives them.
-    static std::vector<CoreSupersedes> collect_all_obsoletes(const std::string& db_path);
+    static std::vector<CoreSupersedes> collect_all_obsoletes(const std::string& db_path,
+                                                             const std::string& source = {});
     // size_package / 1024 of the package whose location_href ends in this file name, in
     // whatever folder of the repository; no value when none; MultipleResultsFound when
     // several rows have that file name.

@@ -162,6 +162,12 @@ const std::vector<std::string>& DestDatabaseOperate::find_file_by_suffix(
     return suffix_to_path[trimmed] = search_tree(output_dir, "*" + trimmed);
 }
 
+std::string DestDatabaseOperate::repository_of(const std::string& path) const {
+    const auto found = path_to_url.find(path);
+    const bool known = found != path_to_url.end() && !found->second.empty();
+    return "destination repository " + mask_address(known ? found->second : output_dir);
+}
+
 void DestDatabaseOperate::_map_path_to_url() {
     if (output_dir.empty()) return;
     for (const auto& path : search_tree(output_dir, "*")) {

@@ -41,6 +41,10 @@ class DestDatabaseOperate {
     // Every file below the tree whose name ends with suffix, searched once per suffix.
     const std::vector<std::string>& find_file_by_suffix(const std::string& suffix);
     void _map_path_to_url();
+    // How messages name the repository that a file of the tree came from: "destination
+    // repository <address>", the address masked; a file of no recorded address (one of a
+    // local tree) is named by the tree.
+    std::string repository_of(const std::string& path) const;
 
     std::vector<std::string> _read_download_cmd();
     void _download(const std::string& repo_source, const std::string& data_result);

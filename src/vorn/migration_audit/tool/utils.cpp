@@ -47,12 +47,9 @@ std::string read_file(const std::string& path) {
 // on a machine that cannot hold it, the read would end in std::bad_alloc or in the
 // kernel killing the process, with nothing to say which file was to blame.
 void require_memory_for(const std::string& path, std::uint64_t needed) {
-    const runtime::MemoryRoom room = runtime::memory_room();
-    if (needed <= room.bytes) return;
-    throw BaseCustomException(path + " is too large to read: its JSON needs about " +
-                              runtime::memory_text(needed) +
-                              " of memory, and this process may take only " +
-                              runtime::memory_text(room.bytes) + " more (" + room.limit + ")");
+    if (const std::string shortfall = runtime::room_shortfall(needed, runtime::memory_room());
+        !shortfall.empty())
+        throw BaseCustomException(path + " is too large to read: its JSON needs " + shortfall);
 }
 
 std::string unquote(std::string value) {

@@ -84,10 +84,14 @@ TEST(SqliteDatabaseOpTest, PackageLookupsOnARealRepository) {
     EXPECT_EQ(Op::search_all_packages_by_name("kbshell", target_primary()).size(), 1u);
     EXPECT_TRUE(Op::search_all_packages_by_name("kbshel", target_primary()).empty());
     const auto columns = Op::collect_packages_by_key(5, target_primary());
-    EXPECT_EQ(columns.size(), 25u);
-    EXPECT_FALSE(columns.contains("pkgKey"));
-    EXPECT_TRUE(columns["location_base"].is_null());
+    // The columns something uses, in declaration order; never a description.
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : columns.items()) keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"name", "arch", "version", "epoch", "release",
+                                              "size_package", "size_installed", "size_archive",
+                                              "location_href"}));
     EXPECT_EQ(columns["name"], "kbshell");
+    EXPECT_EQ(columns["epoch"], "1");
     EXPECT_TRUE(Op::collect_packages_by_key(99, target_primary()).empty());
     const auto size = Op::find_pkg_size_by_location_href(target_primary(), file);
     ASSERT_TRUE(size.has_value());
@@ -246,12 +250,18 @@ TEST_F(HandMadeDatabaseTest, PackageFileNamesAndLocations) {
     EXPECT_EQ(Op::search_software_name_by_pkg_key(2, db), "a_b-1.rpm");
 }
 
-TEST_F(HandMadeDatabaseTest, FirstPackageWithExactlyThatFileName) {
+// Every column of a repository's packages table, as its CREATE TABLE lists them.
+std::string package_table_columns() {
     std::string columns;
     for (const auto& column : CoreBundles::declaration().columns) {
         columns += (columns.empty() ? "" : ", ") + column.name +
                    (column.name == "pkgKey" ? " INTEGER PRIMARY KEY" : "");
     }
+    return columns;
+}
+
+TEST_F(HandMadeDatabaseTest, FirstPackageWithExactlyThatFileName) {
+    const std::string columns = package_table_columns();
     testkit::make_db(db,
                      "CREATE TABLE packages (" + columns +
                          ");"
@@ -261,6 +271,27 @@ TEST_F(HandMadeDatabaseTest, FirstPackageWithExactlyThatFileName) {
     EXPECT_EQ(Op::search_package_by_pkg_name("a_b-1.rpm", db)->pkgKey(), 2);
     EXPECT_EQ(Op::search_package_by_pkg_name("axb-1.rpm", db)->pkgKey(), 1);
     EXPECT_FALSE(Op::search_package_by_pkg_name("b-1.rpm", db).has_value());
+}
+
+// No package lookup reads a column that nothing uses: a description longer than any value
+// a connection reads stops none of them, and no row holds it.
+TEST_F(HandMadeDatabaseTest, PackageLookupsReadNoDescription) {
+    testkit::make_db(db, "CREATE TABLE packages (" + package_table_columns() +
+                             ");"
+                             "INSERT INTO packages (pkgKey, name, arch, location_href,"
+                             " description) VALUES (1, 'big', 'noarch', 'Packages/big-1.rpm',"
+                             " substr(hex(zeroblob(4500000)), 1, " +
+                             std::to_string(sql::kMaxValueBytes + 1) + "));");
+    const auto all = Op::collect_all_packages(db);
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0].name(), "big");
+    EXPECT_FALSE(all[0].description().has_value());
+    EXPECT_EQ(Op::search_package_by_pkg_name("big-1.rpm", db)->arch(), "noarch");
+    EXPECT_EQ(Op::search_software_info_by_pkg_key(1, db)->name(), "big");
+    EXPECT_EQ(Op::search_all_packages_by_name("big", db).size(), 1u);
+    const auto columns = Op::collect_packages_by_key(1, db);
+    EXPECT_EQ(columns["location_href"], "Packages/big-1.rpm");
+    EXPECT_FALSE(columns.contains("description"));
 }
 
 }  // namespace

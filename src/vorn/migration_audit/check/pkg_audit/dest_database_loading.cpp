@@ -62,6 +62,11 @@ void PkgAudit::_load_dest_database() {
     } else {
         LOG.warning("kzpkgs database " + kzpkgs_source + " not exists");
     }
+    // A database too large to hold is refused by the name of its repository.
+    for (const DestDatabaseOperate* store : {&dest_data, &dest_kzpkgs_data}) {
+        for (const auto& [path, url] : store->path_to_url)
+            dest_queries.name_source(path, store->repository_of(path));
+    }
 }
 
 }  // namespace vorn::pkg_audit

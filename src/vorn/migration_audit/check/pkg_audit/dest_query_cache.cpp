@@ -13,7 +13,8 @@ struct DestQueryCache::DatabaseIndex {
     template <class Row>
     using ByName = std::unordered_map<std::string, std::vector<Row>>;
 
-    explicit DatabaseIndex(std::string path) : db_path(std::move(path)) {}
+    DatabaseIndex(std::string path, std::string source)
+        : db_path(std::move(path)), source(std::move(source)) {}
 
     const DatabaseIndex& with_packages();
     const DatabaseIndex& with_provides();
@@ -21,6 +22,7 @@ struct DestQueryCache::DatabaseIndex {
     const DatabaseIndex& with_supplements();
 
     std::string db_path;
+    std::string source;
     bool packages_loaded = false, provides_loaded = false, obsoletes_loaded = false,
          supplements_loaded = false;
     // Each package row is held once, in its name's group (or among the nameless ones);
@@ -82,7 +84,7 @@ std::vector<std::string> lookup_names(const std::string& require_name) {
 const DestQueryCache::DatabaseIndex& DestQueryCache::DatabaseIndex::with_packages() {
     if (packages_loaded) return *this;
     std::vector<Placed<CoreBundles>> placed;
-    for (auto& row : SqliteDatabaseOp::collect_all_packages(db_path)) {
+    for (auto& row : SqliteDatabaseOp::collect_all_packages(db_path, source)) {
         const std::int64_t key = row.pkgKey().value_or(0);
         const auto name = row.name();
         auto& group = name ? packages_by_name[*name] : nameless_packages;
@@ -99,8 +101,8 @@ const DestQueryCache::DatabaseIndex& DestQueryCache::DatabaseIndex::with_package
 const DestQueryCache::DatabaseIndex& DestQueryCache::DatabaseIndex::with_provides() {
     if (provides_loaded) return *this;
     // Both tables are read before either index is filled, so a failed read leaves none.
-    auto rows = SqliteDatabaseOp::collect_all_provides(db_path);
-    const auto paths = SqliteDatabaseOp::collect_all_core_paths(db_path);
+    auto rows = SqliteDatabaseOp::collect_all_provides(db_path, source);
+    const auto paths = SqliteDatabaseOp::collect_all_core_paths(db_path, source);
     std::vector<Placed<CoreOffers>> placed;
     placed.reserve(rows.size());
     for (auto& row : rows) {
@@ -122,14 +124,14 @@ const DestQueryCache::DatabaseIndex& DestQueryCache::DatabaseIndex::with_provide
 
 const DestQueryCache::DatabaseIndex& DestQueryCache::DatabaseIndex::with_obsoletes() {
     if (obsoletes_loaded) return *this;
-    group_by_name(SqliteDatabaseOp::collect_all_obsoletes(db_path), obsoletes_by_name);
+    group_by_name(SqliteDatabaseOp::collect_all_obsoletes(db_path, source), obsoletes_by_name);
     obsoletes_loaded = true;
     return *this;
 }
 
 const DestQueryCache::DatabaseIndex& DestQueryCache::DatabaseIndex::with_supplements() {
     if (supplements_loaded) return *this;
-    supplements = SqliteDatabaseOp::collect_all_supplements(db_path);
+    supplements = SqliteDatabaseOp::collect_all_supplements(db_path, source);
     supplements_loaded = true;
     return *this;
 }
@@ -141,8 +143,16 @@ DestQueryCache& DestQueryCache::operator=(DestQueryCache&&) noexcept = default;
 
 DestQueryCache::DatabaseIndex& DestQueryCache::index(const std::string& db_path) {
     auto& slot = indexes_[db_path];
-    if (!slot) slot = std::make_unique<DatabaseIndex>(db_path);
+    if (!slot) {
+        const auto named = sources_.find(db_path);
+        slot =
+            std::make_unique<DatabaseIndex>(db_path, named == sources_.end() ? "" : named->second);
+    }
     return *slot;
+}
+
+void DestQueryCache::name_source(const std::string& db_path, std::string source) {
+    sources_.insert_or_assign(db_path, std::move(source));
 }
 
 const std::vector<CoreBundles>& DestQueryCache::packages_by_name(const std::string& shortname,

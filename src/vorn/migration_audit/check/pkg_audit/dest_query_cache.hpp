@@ -47,6 +47,9 @@ class DestQueryCache {
                                                               const std::string& db_path);
     // The filelists database in the folder of a primary database; "" when there is none.
     const std::string& filelists_beside(const std::string& primary_db_path);
+    // How a refusal to read the database names where it comes from (its repository);
+    // a database not named so is named by its path.
+    void name_source(const std::string& db_path, std::string source);
 
   private:
     struct DatabaseIndex;
@@ -54,6 +57,7 @@ class DestQueryCache {
 
     std::unordered_map<std::string, std::unique_ptr<DatabaseIndex>> indexes_;
     std::unordered_map<std::string, std::string> filelists_by_primary_;
+    std::unordered_map<std::string, std::string> sources_;
 };
 
 }  // namespace vorn::pkg_audit

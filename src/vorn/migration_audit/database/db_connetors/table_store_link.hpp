@@ -61,6 +61,9 @@ class Session {
         return connection().one_or_none(select);
     }
     std::int64_t count(const sql::Select& select) { return connection().count(select); }
+    sql::StoredSize stored_size(const sql::Select& select) {
+        return connection().stored_size(select);
+    }
 
   private:
     sql::Connection& connection() const { return engine_->connection(); }

@@ -17,6 +17,12 @@ const sql::Table& names_table() {
     return table;
 }
 
+const sql::Table& wide_table() {
+    static const sql::Table table{"wide",
+                                  {{"id", sql::ColumnType::Integer, true}, {"name"}, {"note"}}};
+    return table;
+}
+
 class TableStoreLinkTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -145,6 +151,38 @@ TEST_F(TableStoreLinkTest, WholeRowsKeepOneRowPerKeyColumnsKeepEveryRow) {
     EXPECT_THROW(session.one_or_none(sql::Select(names_table()).equal("id", 2)),
                  sql::MultipleResultsFound);
     EXPECT_FALSE(session.one_or_none(sql::Select(names_table()).equal("id", 9)).has_value());
+}
+
+// A sparse read gives table rows in which only the named columns were read: the unread
+// ones hold NULL, and one row per identity is kept as for whole rows.
+TEST_F(TableStoreLinkTest, SparseRowsReadOnlyTheirColumnsAndKeepOneRowPerKey) {
+    const sql::Table& table = wide_table();
+    const std::string wide = (dir / "wide.sqlite").string();
+    // The note of row 1 is longer than any value a connection reads.
+    testkit::make_db(wide,
+                     "CREATE TABLE wide (id INTEGER, name TEXT, note TEXT);"
+                     "INSERT INTO wide VALUES (1, 'a', substr(hex(zeroblob(4500000)), 1, " +
+                         std::to_string(sql::kMaxValueBytes + 1) +
+                         ")), (2, 'b', 'x'), (2, 'b2', 'y');");
+    TableStoreLink link(wide);
+    auto& session = link.enter();
+    EXPECT_THROW(session.all(sql::Select(table)), sql::DatabaseError);
+    const auto rows = session.all(sql::Select(table).reading({"name", "id"}));
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0], (sql::Row{std::int64_t{1}, std::string("a"), std::monostate{}}));
+    EXPECT_EQ(rows[1], (sql::Row{std::int64_t{2}, std::string("b"), std::monostate{}}));
+    EXPECT_EQ(session.first(sql::Select(table).reading({"id"}).equal("id", 2)),
+              (sql::Row{std::int64_t{2}, std::monostate{}, std::monostate{}}));
+    // Without the key column the rows would have no identity.
+    EXPECT_THROW(sql::Select(table).reading({"name"}), std::invalid_argument);
+    // What the read columns hold, counted without reading the others.
+    const auto size = session.stored_size(sql::Select(table).reading({"id", "name"}));
+    EXPECT_EQ(size.rows, 3);
+    EXPECT_EQ(size.value_bytes, 3u + 4u);  // "1", "2", "2"; "a", "b", "b2"
+    EXPECT_EQ(session.stored_size(sql::Select(table).only({"note"}).equal("id", 2)).value_bytes,
+              2u);
+    link.exit();
+    TableStoreLink::close(wide);
 }
 
 TEST_F(TableStoreLinkTest, WholeTableReadKeepsTheFirstRowOfEachKeyInStoredOrder) {
