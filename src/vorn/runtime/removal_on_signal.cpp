@@ -19,7 +19,10 @@ namespace vorn::runtime {
 
 namespace {
 
-constexpr int kSlots = 4;
+// A run holds its temporary folder, and during the metadata fetch the tree being filled,
+// the private settings file of a download and an unpacking's hidden file: four at once,
+// with room to spare for one more.
+constexpr int kSlots = 8;
 // Every catchable signal whose default action ends the process and that a user or a
 // dropped session sends: Ctrl-C, kill, a closed SSH connection, Ctrl-\.
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};

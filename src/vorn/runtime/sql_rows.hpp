@@ -89,7 +89,6 @@ struct Select {
     Select& equal(std::string column, Value operand);
     Select& like(std::string column, std::string pattern);
 
-    bool whole_rows() const { return columns.empty(); }
     // Rows laid out as the table declares its columns: whole or sparse.
     bool table_rows() const { return columns.empty() || sparse; }
     // The columns the statement reads: `columns`, or every declared one.

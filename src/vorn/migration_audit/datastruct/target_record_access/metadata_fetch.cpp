@@ -1,6 +1,5 @@
 // The fetch half of the store: download settings, index and database downloads, and
 // their verification.
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
