@@ -29,17 +29,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
-sockaddr_in loopback(int port) {
+sockaddr_in loopback(int port, const std::string& host = "127.0.0.1") {
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::inet_pton(AF_INET, host.c_str(), &address.sin_addr) != 1)
+        throw std::runtime_error("not a loopback address: " + host);
     return address;
 }
 
-bool accepts_connections(int port) {
+bool accepts_connections(int port, const std::string& host) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const sockaddr_in address = loopback(port);
+    const sockaddr_in address = loopback(port, host);
     const bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
     ::close(fd);
     return ok;
@@ -51,7 +52,7 @@ bool accepts_connections(int port) {
 const char* const kNotingServer = R"PY(
 import base64, http.server, json, os, ssl, sys, time
 port, directory, record, stall = int(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4] == 'stall'
-tls_pem = sys.argv[5]
+tls_pem, host, redirect = sys.argv[5], sys.argv[6], sys.argv[7]
 credentials = os.environ.get('VORN_TEST_CREDENTIALS', '')
 
 def client_process(client_port):
@@ -76,12 +77,6 @@ def client_process(client_port):
             pass
     return None
 
-def mode(path):
-    try:
-        return os.stat(path).st_mode & 0o7777
-    except OSError:
-        return -1
-
 class Handler(http.server.SimpleHTTPRequestHandler):
     def __init__(self, *args, **kwargs):
         super().__init__(*args, directory=directory, **kwargs)
@@ -90,17 +85,22 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         pass
 
     def note(self):
-        entry = {'path': self.path, 'user_agent': self.headers.get('User-Agent')}
+        entry = {'path': self.path, 'user_agent': self.headers.get('User-Agent'),
+                 'authorization': None}
+        authorization = self.headers.get('Authorization') or ''
+        if authorization.startswith('Basic '):
+            entry['authorization'] = base64.b64decode(authorization[6:]).decode('utf-8', 'replace')
         pid = client_process(self.client_address[1])
         if pid:
+            entry['pid'] = int(pid)
             entry['argv'] = [arg.decode('utf-8', 'replace') for arg in
                              open('/proc/%s/cmdline' % pid, 'rb').read().split(b'\0')[:-1]]
-            environment = open('/proc/%s/environ' % pid, 'rb').read().split(b'\0')
-            for item in environment:
-                if item.startswith(b'WGETRC='):
-                    wgetrc = item[7:].decode()
-                    entry.update(wgetrc=wgetrc, wgetrc_mode=mode(wgetrc),
-                                 folder_mode=mode(os.path.dirname(wgetrc)))
+            entry['environment'] = open('/proc/%s/environ' % pid, 'rb').read().decode(
+                'utf-8', 'replace')
+            try:
+                entry['stdin'] = os.readlink('/proc/%s/fd/0' % pid)
+            except OSError:
+                pass
         with open(record, 'a') as out:
             out.write(json.dumps(entry) + '\n')
 
@@ -116,9 +116,15 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             self.send_header('Content-Length', '0')
             self.end_headers()
             return
+        if redirect:
+            self.send_response(302)
+            self.send_header('Location', redirect + self.path)
+            self.send_header('Content-Length', '0')
+            self.end_headers()
+            return
         super().do_GET()
 
-server = http.server.HTTPServer(('127.0.0.1', port), Handler)
+server = http.server.HTTPServer((host, port), Handler)
 if tls_pem:
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(tls_pem)
@@ -235,15 +241,16 @@ std::vector<std::string> password_pieces(const std::string& password) {
 }
 
 HttpServer::HttpServer(const fs::path& root, const ServeOptions& options)
-    : port_(free_port()), scheme_(options.tls_pem.empty() ? "http" : "https") {
+    : port_(free_port()), host_(options.host), scheme_(options.tls_pem.empty() ? "http" : "https") {
     const std::string port = std::to_string(port_);
     const std::string directory = root.string();
-    std::vector<std::string> args = {"/usr/bin/python3", "-m",        "http.server", port,
-                                     "--bind",           "127.0.0.1", "--directory", directory};
+    std::vector<std::string> args = {"/usr/bin/python3", "-m",  "http.server", port,
+                                     "--bind",           host_, "--directory", directory};
     // The credentials go by the environment: the test looks for them on command lines.
     std::vector<std::string> environment;
     for (char** item = environ; *item; ++item) environment.emplace_back(*item);
-    if (!options.credentials.empty() || !options.record.empty() || !options.tls_pem.empty()) {
+    if (!options.credentials.empty() || !options.record.empty() || !options.tls_pem.empty() ||
+        !options.redirect.empty()) {
         args = {"/usr/bin/python3",
                 "-c",
                 kNotingServer,
@@ -251,7 +258,9 @@ HttpServer::HttpServer(const fs::path& root, const ServeOptions& options)
                 directory,
                 options.record.string(),
                 options.stall ? "stall" : "",
-                options.tls_pem.string()};
+                options.tls_pem.string(),
+                host_,
+                options.redirect};
         environment.push_back("VORN_TEST_CREDENTIALS=" + options.credentials);
     }
     if (options.bytes_per_second > 0) {
@@ -274,7 +283,7 @@ HttpServer::HttpServer(const fs::path& root, const ServeOptions& options)
     posix_spawn_file_actions_destroy(&actions);
     if (failed) throw std::runtime_error("cannot start python3");
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!accepts_connections(port_)) {
+    while (!accepts_connections(port_, host_)) {
         if (std::chrono::steady_clock::now() > give_up)
             throw std::runtime_error("http.server did not start");
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -287,7 +296,7 @@ HttpServer::~HttpServer() {
 }
 
 std::string HttpServer::url(const std::string& path) const {
-    return scheme_ + "://127.0.0.1:" + std::to_string(port_) + "/" + path;
+    return scheme_ + "://" + host_ + ":" + std::to_string(port_) + "/" + path;
 }
 
 RudeServer::RudeServer(std::string reply, std::size_t then_stream)

@@ -38,10 +38,10 @@ int free_port();
 struct ServeOptions {
     // "user:password" that every request must carry (Basic authentication); "" asks none.
     std::string credentials;
-    // Where a JSON line per request goes: "path", "user_agent", and of the program at the
-    // other end of the connection, as any local user's process list shows it, "argv" and,
-    // when its environment names one, "wgetrc" with "wgetrc_mode" and "folder_mode" (the
-    // permission bits of that file and of its folder). "" notes nothing.
+    // Where a JSON line per request goes: "path", "user_agent", "authorization" (the
+    // "user:password" of a Basic authorization, else null), and of the program at the
+    // other end of the connection, as /proc shows it, "pid", "argv", "environment" (its entries
+    // joined by NUL bytes) and "stdin" (what its standard input is). "" notes nothing.
     std::filesystem::path record;
     // Each request, once noted, waits until the server is stopped.
     bool stall = false;
@@ -50,12 +50,17 @@ struct ServeOptions {
     // Each file is sent at this many bytes a second (a large download that takes its
     // time); 0 sends at once. Not with the options above.
     std::size_t bytes_per_second = 0;
+    // The loopback address to listen on.
+    std::string host = "127.0.0.1";
+    // Where each request that passes the authentication is sent on: the path is appended
+    // to this address in a 302 answer. "" serves the file.
+    std::string redirect;
 };
 
 // Every run of four characters of a password, for tests that look for any part of it.
 std::vector<std::string> password_pieces(const std::string& password);
 
-// python3's http.server for root on 127.0.0.1, stopped with the object.
+// python3's http.server for root on a loopback address, stopped with the object.
 class HttpServer {
   public:
     explicit HttpServer(const std::filesystem::path& root, const ServeOptions& options = {});
@@ -67,6 +72,7 @@ class HttpServer {
   private:
     pid_t pid_ = -1;
     int port_ = 0;
+    std::string host_;
     std::string scheme_ = "http";
 };
 

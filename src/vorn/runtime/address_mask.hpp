@@ -12,10 +12,12 @@ struct PasswordSpan {
     std::size_t at;     // the "@" that ends the password
 };
 
-// The password of the address whose "scheme://" ends just before authority: from the first
-// ":" after it to the last "@" before end. A password may hold "/", "?", "#" and "@", which
-// the address syntax reserves but people type all the same, so nothing before the last "@"
-// can end it. None when no ":" comes before that "@" (no password, or a user alone).
+// The widest reading of the password of the address whose "scheme://" ends just before
+// authority: from the first ":" after it to the last "@" before end. A password may hold
+// "/", "?", "#" and "@", which the address syntax reserves but people type all the same;
+// a mask that ends it at the last "@" hides it however the address is read, and hides
+// more than a password where the path holds an "@". None when no ":" comes before that
+// "@" (no password, or a user alone).
 std::optional<PasswordSpan> find_password(std::string_view text, std::size_t authority,
                                           std::size_t end);
 

@@ -1,6 +1,10 @@
 #include "vorn/migration_audit/component/command.hpp"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <chrono>
 
@@ -86,6 +90,28 @@ std::string handle_current_failure(bool raise_exception) {
     }
 }
 
+// The read end of a pipe that already holds the text: the program reads it whole and then
+// the end of its input, and the runner never waits on the program to make room.
+detail::Fd filled_pipe(const std::string& text) {
+    detail::Pipe pipe = detail::make_pipe();
+    if (::fcntl(pipe.write.get(), F_SETFL, O_NONBLOCK) != 0) runtime::raise_os_error(errno);
+    std::size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t count =
+            ::write(pipe.write.get(), text.data() + written, text.size() - written);
+        if (count >= 0) {
+            written += static_cast<std::size_t>(count);
+        } else if (errno == EAGAIN) {
+            throw runtime::ValueError("standard input of " + std::to_string(text.size()) +
+                                      " bytes is more than a pipe holds (" +
+                                      std::to_string((written + 1023) / 1024) + " KiB)");
+        } else if (errno != EINTR) {
+            runtime::raise_os_error(errno);
+        }
+    }
+    return std::move(pipe.read);
+}
+
 }  // namespace
 
 // A download address may carry the repository's password: no log line shows it.
@@ -128,9 +154,11 @@ CompletedRun Command::run_single_cmd_status(const Argv& cmd, const RunOptions& o
     if (cmd.empty()) throw runtime::ValueError("empty argument list");
     detail::StartedChild child;
     try {
-        child = detail::start_child({.argv = &cmd,
-                                     .max_file_size = options.max_file_size,
-                                     .environment = &options.environment});
+        const detail::Fd input = options.input ? filled_pipe(*options.input) : detail::Fd();
+        child =
+            detail::start_child({.argv = &cmd,
+                                 .stdin_fd = input ? std::optional<int>(input.get()) : std::nullopt,
+                                 .max_file_size = options.max_file_size});
     } catch (...) {
         return {handle_current_failure(options.raise_exception), std::nullopt};
     }
@@ -178,10 +206,8 @@ std::string Command::run_mult_cmd(const std::vector<Argv>& cmds, const RunOption
         try {
             // Earlier stages' standard error is never read, so it goes nowhere rather
             // than into a pipe that could fill and stall them.
-            auto child = detail::start_child({.argv = &cmds[i],
-                                              .stdin_fd = previous_output.get(),
-                                              .discard_stderr = !is_last,
-                                              .environment = &options.environment});
+            auto child = detail::start_child(
+                {.argv = &cmds[i], .stdin_fd = previous_output.get(), .discard_stderr = !is_last});
             previous_output.reset();
             if (is_last) {
                 last = std::move(child);

@@ -16,9 +16,10 @@ struct RunOptions {
     // with SIGXFSZ (returncode -SIGXFSZ), without a core file. For programs that write
     // what a remote side sends, which could otherwise fill the disk.
     std::optional<std::uint64_t> max_file_size;
-    // "NAME=value" entries the program gets in place of the runner's own of that name:
-    // settings meant for it alone, such as where it finds a password.
-    std::vector<std::string> environment;
+    // Text the program reads on its standard input, through a pipe that holds it whole
+    // before the program starts: what must reach the program through neither its command
+    // line nor a named file (a password). No value: the runner's own standard input.
+    std::optional<std::string> input;
 };
 
 // What one program left: its standard output and, when it ran to an end, its exit

@@ -206,18 +206,32 @@ TEST(CommandSingle, ChildrenRunInTheCLocale) {
     EXPECT_EQ(Command::run_mult_cmd({{"sh", "-c", "echo " + printed}, {"cat"}}), expected);
 }
 
-// Settings meant for one program reach that program alone and win over inherited ones.
-TEST(CommandSingle, AddedEnvironmentEntriesReplaceInheritedOnes) {
-    testkit::ScopedEnv inherited("VORN_TEST_SETTING", "inherited");
-    testkit::ScopedEnv marker("VORN_TEST_MARKER", "kept");
+// What a program must get through neither its command line nor a file (a password) comes
+// on its standard input, whole, and then the end of it; text a pipe cannot hold at once is
+// refused before the program starts, rather than stalling the run.
+TEST(CommandSingle, GivenInputArrivesThroughAPipeAndEnds) {
+    testkit::LogCapture logs;
+    const std::string read_back = "cat; echo; readlink /proc/$$/fd/0";
     const std::string printed =
-        "echo $VORN_TEST_SETTING $VORN_TEST_MARKER ${VORN_TEST_ADDED-unset}";
-    const RunOptions added{.environment = {"VORN_TEST_SETTING=own=value", "VORN_TEST_ADDED=x"}};
-    EXPECT_EQ(Command::run_single_cmd({"sh", "-c", printed}, added), "own=value kept x\n");
-    EXPECT_EQ(Command::run_mult_cmd({{"sh", "-c", printed}, {"cat"}}, added), "own=value kept x\n");
-    EXPECT_EQ(Command::run_single_cmd({"sh", "-c", printed}), "inherited kept unset\n");
-    EXPECT_EQ(Command::run_single_cmd({"sh", "-c", "env | grep -c '^VORN_TEST_SETTING='"}, added),
-              "1\n");
+        Command::run_single_cmd({"sh", "-c", read_back}, {.input = "http://a:b@h/r\n"});
+    EXPECT_THAT(printed, StartsWith("http://a:b@h/r\n\npipe:["));
+    EXPECT_EQ(Command::run_single_cmd({"sh", "-c", "wc -c"}, {.input = ""}), "0\n");
+    EXPECT_EQ(Command::run_single_cmd({"sh", "-c", "wc -c"}, {.input = std::string(60000, 'x')}),
+              "60000\n");
+
+    const std::string too_much(8 * 1024 * 1024, 'x');
+    try {
+        Command::run_single_cmd({"true"}, {.raise_exception = true, .input = too_much});
+        ADD_FAILURE() << "the input went through";
+    } catch (const runtime::ValueError& e) {
+        EXPECT_THAT(e.what(),
+                    HasSubstr("standard input of 8388608 bytes is more than a pipe holds"));
+    }
+    logs.clear();
+    EXPECT_EQ(Command::run_single_cmd_status({"true"}, {.input = too_much}).returncode,
+              std::nullopt);
+    ASSERT_EQ(logs.at(Level::ERROR).size(), 1u);
+    EXPECT_THAT(logs.at(Level::ERROR)[0], StartsWith("Command error : standard input of"));
 }
 
 TEST(CommandText, CommandsAreWrittenAsQuotedLists) {

@@ -13,6 +13,7 @@
 #include "testkit/repo_fixture.hpp"
 #include "testkit/testkit.hpp"
 #include "vorn/migration_audit/datastruct/target_record_access.hpp"
+#include "vorn/migration_audit/datastruct/target_record_access/address_credentials.hpp"
 #include "vorn/migration_audit/tool/exception.hpp"
 #include "vorn/migration_audit/tool/utils.hpp"
 #include "vorn/runtime/address_mask.hpp"
@@ -24,10 +25,12 @@ namespace {
 
 namespace fs = std::filesystem;
 using repo_test::HttpServer;
-using testing::Each;
+using testing::Contains;
+using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::Not;
 using testing::SizeIs;
+using testing::StartsWith;
 
 struct SplitCase {
     std::string address;
@@ -36,66 +39,56 @@ struct SplitCase {
     std::string password;
 };
 
-TEST(DownloadCredentials, AddressesGiveUpTheirUserAndPasswordAsWgetWouldReadThem) {
+TEST(DownloadCredentials, AddressesGiveUpTheirUserAndPasswordAsAddressesAreRead) {
     const SplitCase cases[] = {
-        {"http://alice:S3cr/et#PW?1@x@host:8080/r/repodata/repomd.xml",
-         "http://host:8080/r/repodata/repomd.xml", "alice", "S3cr/et#PW?1@x"},
-        {"https://al%69ce:p%25w%3Ad%20x@host/r", "https://host/r", "alice", "p%w:d x"},
+        // Read as the address syntax reads them: an "@" in the path stays in the path.
+        {"http://alice:pw@host:8080/a@b/repodata/repomd.xml",
+         "http://host:8080/a@b/repodata/repomd.xml", "alice", "pw"},
+        {"http://alice:pw@[::1]:8080/r@x", "http://[::1]:8080/r@x", "alice", "pw"},
+        {"https://al%69ce:p%25w%3Ad%20x%40y%2F@host/r", "https://host/r", "alice", "p%w:d x@y/"},
         // wget leaves these as they are: no two hexadecimal digits, or a NUL byte.
         {"http://alice:%00%zz%4@host/r", "http://host/r", "alice", "%00%zz%4"},
         {"http://alice:@host/r", "http://host/r", "alice", ""},
         {"http://:pw@host/r", "http://host/r", "", "pw"},
+        // Typed as they are, "/", "?", "#" and "@" leave no valid host and port before the
+        // first of them, so the password runs to the last "@".
+        {"http://alice:S3cr/et#PW?1@x@host:8080/r/repodata/repomd.xml",
+         "http://host:8080/r/repodata/repomd.xml", "alice", "S3cr/et#PW?1@x"},
+        {"http://alice:S3cr/et@127.0.0.1:18601/r", "http://127.0.0.1:18601/r", "alice", "S3cr/et"},
+        {"http://alice:p@ss@host/r", "http://host/r", "alice", "p@ss"},
+        {"http://alice:pw@host:99999/r", "http://host:99999/r", "alice", "pw"},
     };
     for (const auto& c : cases) {
         const auto split = split_credentials(c.address);
         ASSERT_TRUE(split) << c.address;
-        EXPECT_EQ(split->address, c.bare);
-        EXPECT_EQ(split->user, c.user);
-        EXPECT_EQ(split->password, c.password);
+        EXPECT_EQ(split->address, c.bare) << c.address;
+        EXPECT_EQ(split->user, c.user) << c.address;
+        EXPECT_EQ(split->password, c.password) << c.address;
     }
     for (const std::string address :
-         {"http://host/r", "http://alice@host/r", "http://alice@host:8080/r", "http://host/a@b",
-          "file:///srv/r", "http:/host/r"}) {
+         {"http://127.0.0.1:18601/pub/el7@2024/", "http://[::1]:8080/r@x", "http://host/a@b",
+          "http://host:8080/r@x:y@z", "http://host?q=a:b@c", "http://host", "http://alice@host/r",
+          "http://alice@host:8080/r", "file:///srv/r", "http:/host/r",
+          // A host and a port, as the syntax reads it: a password of digits with a "/" in
+          // it must be percent-encoded.
+          "http://alice:12/34@host/r"}) {
         EXPECT_FALSE(split_credentials(address)) << address;
     }
 }
 
-TEST(DownloadCredentials, SettingsKeepTheUsersOwnAndRefuseWhatALineCannotCarry) {
-    const AddressCredentials credentials{"http://host/r", "alice", "p w#x/=y"};
-    const std::string own = "netrc = off\nhttp_user = alice\nhttp_password = p w#x/=y\n";
-    EXPECT_EQ(wget_settings(credentials, ""), own);
-    EXPECT_EQ(wget_settings(credentials, "user_agent = mine"), "user_agent = mine\n" + own);
-    EXPECT_EQ(wget_settings(credentials, "tries = 2\n"), "tries = 2\n" + own);
-    EXPECT_EQ(wget_settings({"http://host/r", "alice", ""}, ""),
-              "netrc = off\nhttp_user = alice\nhttp_password = \n");
+TEST(DownloadCredentials, WgetIsGivenTheAddressWithItsCredentialsOnItsStandardInputOnly) {
+    const DownloadCredentials secret("http://alice:S3cr/e t\"\\@host:8080/r/repomd.xml");
+    EXPECT_THAT(secret.arguments(), ElementsAre("-i", "-"));
+    ASSERT_TRUE(secret.input());
+    EXPECT_EQ(*secret.input(), "http://alice:S3cr%2Fe%20t%22%5C@host:8080/r/repomd.xml\n");
+    EXPECT_EQ(encoded_address({"http://[::1]/r", "al:ice", "p\xc3\xa9~._-"}),
+              "http://al%3Aice:p%C3%A9~._-@[::1]/r");
 
-    const auto refusal = [](const AddressCredentials& c) {
-        try {
-            wget_settings(c, "");
-        } catch (const BaseCustomException& e) {
-            return std::string(e.what());
-        }
-        return std::string("no error");
-    };
-    const std::string bad_password =
-        "the password for http://host/r begins or ends with white space or holds a line break, "
-        "which wget cannot read from its settings file";
-    for (const std::string& password :
-         std::vector<std::string>{" pw", "pw ", "p\nw", "\tpw", "pw\r", std::string("p\0w", 3)})
-        EXPECT_EQ(refusal({"http://host/r", "alice", password}), bad_password) << password;
-    EXPECT_EQ(refusal({"http://host/r", "al\nice", "pw"}),
-              "the user name for http://host/r begins or ends with white space or holds a line "
-              "break, which wget cannot read from its settings file");
-    // The same refusal for an address that encodes them.
-    EXPECT_THROW(DownloadCredentials("http://alice:p%0Aw@host/r"), BaseCustomException);
-    EXPECT_THROW(DownloadCredentials("http://alice:%20pw@host/r"), BaseCustomException);
-}
-
-TEST(DownloadCredentials, AnAddressWithoutPasswordIsHandedOverAsItStands) {
-    for (const std::string address : {"http://host/r", "http://alice@host/r"}) {
-        const DownloadCredentials credentials(address);
-        EXPECT_EQ(credentials.address(), address);
-        EXPECT_TRUE(credentials.environment().empty());
+    for (const std::string address :
+         {"http://host/r", "http://alice@host/r", "http://127.0.0.1:18601/pub/el7@2024/"}) {
+        const DownloadCredentials plain(address);
+        EXPECT_THAT(plain.arguments(), ElementsAre(address));
+        EXPECT_FALSE(plain.input());
     }
 }
 
@@ -109,14 +102,37 @@ class DownloadCredentialsFetch : public testing::Test {
         repo_test::make_repo(tmp / "repos" / "main", repo_test::shared_rpms({"alpha", "beta"}));
         // The user's own wget settings, which must still apply.
         testkit::write_file(tmp / "home" / ".wgetrc", "user_agent = vorn-own-settings\n");
+        fs::create_directories(tmp / "private");
     }
 
-    // The JSON lines the server noted.
-    std::vector<runtime::Json> noted() const {
+    // The JSON lines a server noted.
+    static std::vector<runtime::Json> noted(const fs::path& record) {
         std::vector<runtime::Json> lines;
+        if (!fs::exists(record)) return lines;
         for (const auto& line : runtime::splitlines(testkit::read_file(record)))
             lines.push_back(runtime::Json::parse(line));
         return lines;
+    }
+
+    // "scheme://" + userinfo + "@" + the rest of the served address.
+    static std::string with_userinfo(const std::string& served, const std::string& userinfo) {
+        const std::size_t authority = served.find("://") + 3;
+        return served.substr(0, authority) + userinfo + "@" + served.substr(authority);
+    }
+
+    // Files below the test's folder, the served trees and the servers' notes apart, that
+    // hold any piece of the password.
+    std::vector<fs::path> files_holding(const std::string& password) const {
+        std::vector<fs::path> found;
+        for (const auto& entry : fs::recursive_directory_iterator(tmp.path())) {
+            if (!entry.is_regular_file() || entry.path().extension() == ".jsonl" ||
+                entry.path().string().starts_with((tmp / "repos").string()))
+                continue;
+            const std::string text = testkit::read_file(entry.path());
+            for (const auto& piece : repo_test::password_pieces(password))
+                if (text.find(piece) != std::string::npos) found.push_back(entry.path());
+        }
+        return found;
     }
 
     testkit::TempDir tmp;
@@ -126,9 +142,9 @@ class DownloadCredentialsFetch : public testing::Test {
     std::string out = (tmp / "out").string();
 };
 
-// As any local user would look: the command line of the program that fetches, seen from
-// the server it connects to, while it is connected.
-TEST_F(DownloadCredentialsFetch, APasswordReachesWgetOnlyThroughAPrivateSettingsFile) {
+// As any local user would look: the command line and environment of the program that
+// fetches, seen from the server it connects to, while it is connected.
+TEST_F(DownloadCredentialsFetch, APasswordReachesWgetOnlyThroughAPipeAndTheServerGetsItWhole) {
     struct Case {
         std::string userinfo;
         std::string user;
@@ -138,9 +154,10 @@ TEST_F(DownloadCredentialsFetch, APasswordReachesWgetOnlyThroughAPrivateSettings
     const Case cases[] = {
         {"alice:S3cr/et#PW?1@x", "alice", "S3cr/et#PW?1@x"},
         {"al%69ce:p%25w%3Ad%20xyz", "alice", "p%w:d xyz"},
+        // What no settings line could carry: blanks at both ends, quotes, a backslash.
+        {"alice:%20S3\"cr\\et%20", "alice", " S3\"cr\\et "},
         {"alice:S3cr/et#PW?1@x", "alice", "S3cr/et#PW?1@x", true},
     };
-    fs::create_directories(tmp / "private");
     repo_test::sh(tmp.path(),
                   "openssl req -x509 -newkey rsa:2048 -nodes -keyout server.pem -out cert.pem "
                   "-days 2 -subj /CN=127.0.0.1 2>/dev/null && cat cert.pem >> server.pem");
@@ -150,30 +167,28 @@ TEST_F(DownloadCredentialsFetch, APasswordReachesWgetOnlyThroughAPrivateSettings
         HttpServer server(tmp / "repos", {.credentials = c.user + ":" + c.password,
                                           .record = record,
                                           .tls_pem = c.https ? tmp / "server.pem" : fs::path()});
-        const std::string served = server.url("main");
-        const std::size_t authority = served.find("://") + 3;
-        const std::string address =
-            served.substr(0, authority) + c.userinfo + "@" + served.substr(authority);
+        const std::string address = with_userinfo(server.url("main"), c.userinfo);
         testkit::LogCapture logs;
         DestDatabaseOperate store;
         store.add_source(address, out);
 
         ASSERT_THAT(store.find_file_by_suffix("primary.sqlite"), SizeIs(1));
         EXPECT_EQ(utils::load_json_file(out + "/source/url_path.json").begin().key(), address);
-        const auto requests = noted();
+        const auto requests = noted(record);
         // Each file is asked for without and then with the credentials.
-        EXPECT_THAT(requests, SizeIs(6));
-        for (const auto& request : requests) {
-            const std::string argv =
-                runtime::join(request.at("argv").get<std::vector<std::string>>(), " ");
-            EXPECT_EQ(request.at("argv").at(0), "wget");
-            EXPECT_THAT(argv, HasSubstr(" " + server.url("main") + "/"));
-            for (const auto& piece : repo_test::password_pieces(c.password))
-                EXPECT_THAT(argv, Not(HasSubstr(piece)));
-            EXPECT_EQ(request.at("wgetrc_mode"), 0600);
-            EXPECT_EQ(request.at("folder_mode"), 0700);
-            EXPECT_EQ(fs::path(request.at("wgetrc").get<std::string>()).parent_path().parent_path(),
-                      tmp / "private");
+        ASSERT_THAT(requests, SizeIs(6));
+        for (std::size_t i = 0; i < requests.size(); ++i) {
+            const auto& request = requests[i];
+            EXPECT_EQ(request.at("authorization"),
+                      i % 2 ? runtime::Json(c.user + ":" + c.password) : runtime::Json());
+            const auto argv = request.at("argv").get<std::vector<std::string>>();
+            EXPECT_EQ(argv.at(0), "wget");
+            EXPECT_THAT(argv, Contains("-i"));
+            EXPECT_THAT(request.at("stdin").get<std::string>(), StartsWith("pipe:"));
+            for (const auto& piece : repo_test::password_pieces(c.password)) {
+                EXPECT_THAT(runtime::join(argv, " "), Not(HasSubstr(piece)));
+                EXPECT_THAT(request.at("environment").get<std::string>(), Not(HasSubstr(piece)));
+            }
             EXPECT_EQ(request.at("user_agent"), "vorn-own-settings");
         }
         EXPECT_TRUE(fs::is_empty(tmp / "private"));
@@ -183,11 +198,59 @@ TEST_F(DownloadCredentialsFetch, APasswordReachesWgetOnlyThroughAPrivateSettings
     }
 }
 
+// An "@" in a path is part of the path, after a port too: the address is fetched from the
+// host it names, unchanged.
+TEST_F(DownloadCredentialsFetch, AnAtSignInThePathAfterAPortKeepsTheHost) {
+    fs::rename(tmp / "repos" / "main", tmp / "repos" / "el7@2024");
+    HttpServer server(tmp / "repos", {.record = record});
+    for (const std::string& address : {server.url("el7@2024"), server.url("el7@2024/")}) {
+        SCOPED_TRACE(address);
+        fs::remove(record);
+        DestDatabaseOperate store;
+        store.add_source(address, out);
+        ASSERT_THAT(store.find_file_by_suffix("primary.sqlite"), SizeIs(1));
+        const auto requests = noted(record);
+        ASSERT_THAT(requests, SizeIs(3));
+        for (const auto& request : requests)
+            EXPECT_THAT(request.at("argv").get<std::vector<std::string>>(),
+                        Contains(StartsWith(server.url("el7@2024/"))));
+    }
+}
+
+// A repository, or a mirror, that sends the fetch on to another host learns nothing: the
+// redirect is followed, and the other host's challenge gets no user and no password.
+TEST_F(DownloadCredentialsFetch, ThePasswordGoesToNoHostThatTheRepositoryRedirectsTo) {
+    const fs::path other_record = tmp / "other.jsonl";
+    for (const std::string& other_host : {"127.0.0.2", "127.0.0.1"}) {
+        SCOPED_TRACE(other_host);
+        fs::remove(record);
+        fs::remove(other_record);
+        HttpServer other(
+            tmp / "repos",
+            {.credentials = "alice:S3cret", .record = other_record, .host = other_host});
+        HttpServer repository(tmp / "repos",
+                              {.credentials = "alice:S3cret",
+                               .record = record,
+                               .redirect = other.url().substr(0, other.url().size() - 1)});
+        DestDatabaseOperate store;
+        EXPECT_THROW(store.add_source(with_userinfo(repository.url("main"), "alice:S3cret"), out),
+                     BaseCustomException);
+        EXPECT_THAT(noted(record), Contains(testing::ResultOf(
+                                       [](const runtime::Json& r) { return r.at("authorization"); },
+                                       runtime::Json("alice:S3cret"))));
+        const auto redirected = noted(other_record);
+        ASSERT_FALSE(redirected.empty());
+        for (const auto& request : redirected) {
+            EXPECT_EQ(request.at("path"), "/main/repodata/repomd.xml");
+            EXPECT_EQ(request.at("authorization"), runtime::Json());
+        }
+    }
+}
+
 // A location in the index that holds an "@" would move where the address is taken apart,
 // and hand the password to a host of the index's choosing: it is refused before any
 // database is asked for, with or without a password in the repository address.
 TEST_F(DownloadCredentialsFetch, AnIndexCannotMoveWhereThePasswordEnds) {
-    fs::create_directories(tmp / "private");
     const fs::path index = tmp / "repos" / "main" / "repodata" / "repomd.xml";
     repo_test::sh(
         index.parent_path(),
@@ -211,60 +274,63 @@ TEST_F(DownloadCredentialsFetch, AnIndexCannotMoveWhereThePasswordEnds) {
                                   ": its index names the database \"repodata/x@"));
             EXPECT_THAT(e.what(), Not(HasSubstr("S3cr3t")));
         }
-        for (const auto& request : noted())
+        for (const auto& request : noted(record))
             EXPECT_THAT(request.at("path"), HasSubstr("repomd.xml"));
     }
 }
 
-// No password, no settings file: a user alone stays in the address, and wget reads the
-// user's own settings as it always did.
+// No password: a user alone stays in the address, on the command line as it stands, and
+// wget reads the user's own settings as it always did.
 TEST_F(DownloadCredentialsFetch, AnAddressWithoutPasswordKeepsThePlainCommand) {
     HttpServer server(tmp / "repos", {.record = record});
-    const std::string address = "http://alice@" + server.url("main").substr(7);
+    const std::string address = with_userinfo(server.url("main"), "alice");
     DestDatabaseOperate store;
     store.add_source(address, out);
     ASSERT_THAT(store.find_file_by_suffix("primary.sqlite"), SizeIs(1));
-    const auto requests = noted();
+    const auto requests = noted(record);
     ASSERT_THAT(requests, SizeIs(3));
     for (const auto& request : requests) {
-        EXPECT_FALSE(request.contains("wgetrc"));
-        EXPECT_THAT(request.at("argv").get<std::vector<std::string>>(),
-                    testing::Contains(testing::StartsWith(address + "/")));
+        const auto argv = request.at("argv").get<std::vector<std::string>>();
+        EXPECT_THAT(argv, Contains(StartsWith(address + "/")));
+        EXPECT_THAT(argv, Not(Contains("-i")));
         EXPECT_EQ(request.at("user_agent"), "vorn-own-settings");
     }
 }
 
-// Ctrl-C or a kill while wget reads the file: the file goes with the run.
-TEST_F(DownloadCredentialsFetch, ASignalDuringTheFetchTakesTheSettingsFileWithIt) {
-    fs::create_directories(tmp / "private");
-    HttpServer server(tmp / "repos", {.credentials = "alice:pw", .record = record, .stall = true});
-    const std::string address = "http://alice:pw@" + server.url("main").substr(7);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        try {
-            DestDatabaseOperate store;
-            store.add_source(address, out);
-        } catch (...) {
+// Ctrl-C, a kill, or a kill outright of the run and of wget while wget fetches: no file
+// is left that holds the password, since none ever did.
+TEST_F(DownloadCredentialsFetch, NoFileHoldsThePasswordAfterTheRunIsStoppedOrKilled) {
+    const std::string password = "S3cr/et#PW?1";
+    for (const int signal : {SIGTERM, SIGKILL}) {
+        SCOPED_TRACE(signal);
+        fs::remove(record);
+        HttpServer server(tmp / "repos",
+                          {.credentials = "alice:" + password, .record = record, .stall = true});
+        const std::string address = with_userinfo(server.url("main"), "alice:" + password);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            try {
+                DestDatabaseOperate store;
+                store.add_source(address, out);
+            } catch (...) {
+            }
+            ::_exit(9);
         }
-        ::_exit(9);
+        // Until the server has seen wget, or give up.
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (noted(record).empty() && std::chrono::steady_clock::now() < give_up)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const auto requests = noted(record);
+        ASSERT_THAT(requests, SizeIs(1));
+        ::kill(child, signal);
+        if (signal == SIGKILL) ::kill(requests[0].at("pid").get<pid_t>(), SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal);
+        EXPECT_THAT(files_holding(password), testing::IsEmpty());
+        EXPECT_TRUE(fs::is_empty(tmp / "private"));
     }
-    // The fixture's wait: until the server has seen wget, or give up.
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!fs::exists(record) || testkit::read_file(record).find('\n') == std::string::npos) {
-        if (std::chrono::steady_clock::now() > give_up) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    const auto requests = noted();
-    ASSERT_THAT(requests, SizeIs(1));
-    const fs::path wgetrc = requests[0].at("wgetrc").get<std::string>();
-    EXPECT_TRUE(fs::exists(wgetrc));
-    ::kill(child, SIGTERM);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
-    EXPECT_FALSE(fs::exists(wgetrc.parent_path()));
-    EXPECT_TRUE(fs::is_empty(tmp / "private"));
 }
 
 }  // namespace

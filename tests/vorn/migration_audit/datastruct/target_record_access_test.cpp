@@ -656,11 +656,9 @@ TEST_F(TargetRecordAccessTest, APasswordStaysMaskedWhenTheDownloadTimesOut) {
               "download file error http://reader:******@127.0.0.1:" +
                   std::to_string(server.port()) + "/repo/repodata/repomd.xml");
     const auto errors = logs.at(Level::ERROR);
-    // The command line carries the address without user and password.
-    EXPECT_THAT(errors,
-                Contains(AllOf(StartsWith("Command timeout : ['wget'"),
-                               HasSubstr("'http://127.0.0.1:" + std::to_string(server.port()) +
-                                         "/repo/repodata/repomd.xml'"))));
+    // The command line carries no address: wget reads it from its standard input.
+    EXPECT_THAT(errors, Contains(AllOf(StartsWith("Command timeout : ['wget'"),
+                                       HasSubstr("'-i', '-', '-O'"), HasSubstr("repomd.xml']"))));
     for (const auto& line : logs.messages()) EXPECT_THAT(line, Not(HasSubstr("s3cret")));
 }
 

@@ -58,29 +58,17 @@ class SpawnSetup {
     posix_spawn_file_actions_t actions_;
 };
 
-// The name part of a "NAME=value" entry, with its "=".
-std::string_view entry_name(std::string_view entry) {
-    return entry.substr(0, entry.find('=') + 1);
-}
-
 // The caller's environment with the C locale: the answers of rpm, yum, grep and nm are
 // read by their English texts ("no package provides", "not owned by any package"), which
-// a translated program would not print. The entries the caller added for this one child
-// replace the inherited ones of their names.
+// a translated program would not print.
 class ChildEnvironment {
   public:
-    explicit ChildEnvironment(const std::vector<std::string>* added) {
-        std::vector<std::string_view> replaced{"LC_ALL=", "LANGUAGE="};
-        if (added) {
-            for (const auto& entry : *added) replaced.push_back(entry_name(entry));
-        }
+    ChildEnvironment() {
         for (char** item = environ; *item; ++item) {
             const std::string_view entry(*item);
-            if (std::find(replaced.begin(), replaced.end(), entry_name(entry)) != replaced.end())
-                continue;
+            if (entry.starts_with("LC_ALL=") || entry.starts_with("LANGUAGE=")) continue;
             items_.emplace_back(entry);
         }
-        if (added) items_.insert(items_.end(), added->begin(), added->end());
         items_.emplace_back("LC_ALL=C");
         for (auto& item : items_) pointers_.push_back(item.data());
         pointers_.push_back(nullptr);
@@ -186,7 +174,7 @@ StartedChild start_child(const ChildSpec& spec) {
     posix_spawn_file_actions_adddup2(setup.actions(), stderr_fd, STDERR_FILENO);
     posix_spawn_file_actions_addclosefrom_np(setup.actions(), 3);
 
-    const ChildEnvironment environment(spec.environment);
+    const ChildEnvironment environment;
     pid_t pid = -1;
     {
         // The child is in a session of its own, out of reach of the terminal's signals:

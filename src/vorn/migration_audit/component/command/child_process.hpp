@@ -52,8 +52,6 @@ struct ChildSpec {
     bool discard_stderr = false;
     // Bytes any file the program writes may reach (see RunOptions::max_file_size).
     std::optional<std::uint64_t> max_file_size;
-    // Entries added to the child's environment (see RunOptions::environment).
-    const std::vector<std::string>* environment = nullptr;
 };
 
 struct StartedChild {

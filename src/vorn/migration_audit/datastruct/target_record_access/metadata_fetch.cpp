@@ -96,7 +96,8 @@ void DestDatabaseOperate::_download_file_by_cmd(const std::string& url_address,
     if (url_address.starts_with("http")) {
         credentials.emplace(url_address);
         cmd = download_cmd;
-        cmd.insert(cmd.end(), {credentials->address(), "-O", file_path});
+        cmd.insert(cmd.end(), credentials->arguments().begin(), credentials->arguments().end());
+        cmd.insert(cmd.end(), {"-O", file_path});
     } else if (url_address.starts_with("file:///")) {
         cmd = {"cp", url_address.substr(7), data_result};
     } else {
@@ -116,11 +117,10 @@ void DestDatabaseOperate::_download_file_by_cmd(const std::string& url_address,
     for (int run = 0; run < kAttempts; ++run) {
         budget.check_time(mask_address(url_address));
         const auto finished = command::Command::run_single_cmd_status(
-            cmd,
-            {.timeout = budget.run_seconds(timeout),
-             .raise_exception = false,
-             .max_file_size = max_bytes,
-             .environment = credentials ? credentials->environment() : std::vector<std::string>{}});
+            cmd, {.timeout = budget.run_seconds(timeout),
+                  .raise_exception = false,
+                  .max_file_size = max_bytes,
+                  .input = credentials ? credentials->input() : std::nullopt});
         const auto stop = download_stop(finished, bound, cmd.front());
         if (finished.returncode != 0) remove_failed_target(file_path);
         if (stop)

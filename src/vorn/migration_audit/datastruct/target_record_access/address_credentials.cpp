@@ -1,0 +1,134 @@
+#include "vorn/migration_audit/datastruct/target_record_access/address_credentials.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <string_view>
+
+#include "vorn/runtime/address_mask.hpp"
+
+namespace vorn::target_record_access {
+
+namespace {
+
+constexpr std::string_view kSubDelimiters = "!$&'()*+,;=";
+
+int hex_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+bool is_unreserved(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return (byte < 0x80 && std::isalnum(byte)) || c == '-' || c == '.' || c == '_' || c == '~';
+}
+
+// A registered name's characters, percent-encoded ones included.
+bool is_name_character(char c) {
+    return is_unreserved(c) || c == '%' || kSubDelimiters.find(c) != std::string_view::npos;
+}
+
+// An IPv6 or future literal between its brackets, with an optional zone ("%25eth0").
+bool is_literal(std::string_view text) {
+    if (text.empty() || (text.find(':') == std::string_view::npos && text.front() != 'v'))
+        return false;
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return is_name_character(c) || c == ':'; });
+}
+
+bool is_port(std::string_view digits) {
+    if (digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string_view::npos)
+        return false;
+    return digits.empty() || std::stoi(std::string(digits)) <= 65535;
+}
+
+// "host", "host:port", "[literal]" or "[literal]:port".
+bool is_host_and_port(std::string_view text) {
+    std::string_view rest;
+    if (text.starts_with('[')) {
+        const std::size_t close = text.find(']');
+        if (close == std::string_view::npos || !is_literal(text.substr(1, close - 1))) return false;
+        rest = text.substr(close + 1);
+    } else {
+        const std::size_t colon = text.find(':');
+        const std::string_view host = text.substr(0, colon);
+        if (host.empty() || !std::all_of(host.begin(), host.end(), is_name_character)) return false;
+        rest = colon == std::string_view::npos ? std::string_view() : text.substr(colon);
+    }
+    return rest.empty() || (rest.front() == ':' && is_port(rest.substr(1)));
+}
+
+// "%XX" becomes its byte, as wget decodes the user part of an address: a "%" without two
+// hexadecimal digits after it, and "%00", stay as they are.
+std::string percent_decoded(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size()) {
+            const int high = hex_value(text[i + 1]);
+            const int low = hex_value(text[i + 2]);
+            if (high >= 0 && low >= 0 && (high | low) != 0) {
+                out += static_cast<char>(high * 16 + low);
+                i += 2;
+                continue;
+            }
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+std::string percent_encoded(const std::string& text) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char c : text) {
+        if (is_unreserved(c)) {
+            out += c;
+            continue;
+        }
+        const auto byte = static_cast<unsigned char>(c);
+        out += {'%', kDigits[byte >> 4], kDigits[byte & 0xF]};
+    }
+    return out;
+}
+
+AddressCredentials taken_apart(const std::string& address, std::size_t authority,
+                               runtime::PasswordSpan span) {
+    const std::string_view text(address);
+    return {
+        .address = address.substr(0, authority) + address.substr(span.at + 1),
+        .user = percent_decoded(text.substr(authority, span.colon - authority)),
+        .password = percent_decoded(text.substr(span.colon + 1, span.at - span.colon - 1)),
+    };
+}
+
+}  // namespace
+
+std::optional<AddressCredentials> split_credentials(const std::string& address) {
+    const std::size_t scheme_end = address.find("://");
+    if (scheme_end == std::string::npos) return std::nullopt;
+    const std::size_t authority = scheme_end + 3;
+    const std::size_t authority_end =
+        std::min(address.find_first_of("/?#", authority), address.size());
+    const std::string_view text(address);
+    const std::size_t at = text.substr(0, authority_end).find('@', authority);
+    const std::size_t host = at == std::string_view::npos ? authority : at + 1;
+    if (is_host_and_port(text.substr(host, authority_end - host))) {
+        if (at == std::string_view::npos) return std::nullopt;
+        const std::size_t colon = text.find(':', authority);
+        // A user name alone.
+        if (colon > at) return std::nullopt;
+        return taken_apart(address, authority, {colon, at});
+    }
+    const auto password = runtime::find_password(address, authority, address.size());
+    if (!password) return std::nullopt;
+    return taken_apart(address, authority, *password);
+}
+
+std::string encoded_address(const AddressCredentials& credentials) {
+    const std::size_t authority = credentials.address.find("://") + 3;
+    return credentials.address.substr(0, authority) + percent_encoded(credentials.user) + ":" +
+           percent_encoded(credentials.password) + "@" + credentials.address.substr(authority);
+}
+
+}  // namespace vorn::target_record_access
