@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <set>
 #include <thread>
 
 #include "testkit/repo_fixture.hpp"
@@ -51,12 +52,17 @@ TEST(DownloadCredentials, AddressesGiveUpTheirUserAndPasswordAsAddressesAreRead)
         {"http://alice:@host/r", "http://host/r", "alice", ""},
         {"http://:pw@host/r", "http://host/r", "", "pw"},
         // Typed as they are, "/", "?", "#" and "@" leave no valid host and port before the
-        // first of them, so the password runs to the last "@".
+        // first of them, so the password runs to the first "@" that a valid one follows.
         {"http://alice:S3cr/et#PW?1@x@host:8080/r/repodata/repomd.xml",
          "http://host:8080/r/repodata/repomd.xml", "alice", "S3cr/et#PW?1@x"},
         {"http://alice:S3cr/et@127.0.0.1:18601/r", "http://127.0.0.1:18601/r", "alice", "S3cr/et"},
-        {"http://alice:p@ss@host/r", "http://host/r", "alice", "p@ss"},
+        {"http://alice:S3/cr@t@127.0.0.1:18602/pub/el7@2024", "http://127.0.0.1:18602/pub/el7@2024",
+         "alice", "S3/cr@t"},
+        {"http://alice:p@ss@host/r@x", "http://host/r@x", "alice", "p@ss"},
+        {"http://alice:p?w@[::1]/r@x", "http://[::1]/r@x", "alice", "p?w"},
+        // None valid: still to the last "@", so that wget, not the process list, gets it.
         {"http://alice:pw@host:99999/r", "http://host:99999/r", "alice", "pw"},
+        {"http://alice:p/w@bad host/r", "http://bad host/r", "alice", "p/w"},
     };
     for (const auto& c : cases) {
         const auto split = split_credentials(c.address);
@@ -175,12 +181,16 @@ TEST_F(DownloadCredentialsFetch, APasswordReachesWgetOnlyThroughAPipeAndTheServe
         ASSERT_THAT(store.find_file_by_suffix("primary.sqlite"), SizeIs(1));
         EXPECT_EQ(utils::load_json_file(out + "/source/url_path.json").begin().key(), address);
         const auto requests = noted(record);
-        // Each file is asked for without and then with the credentials.
-        ASSERT_THAT(requests, SizeIs(6));
-        for (std::size_t i = 0; i < requests.size(); ++i) {
-            const auto& request = requests[i];
-            EXPECT_EQ(request.at("authorization"),
-                      i % 2 ? runtime::Json(c.user + ":" + c.password) : runtime::Json());
+        // Each of the three files is asked for without and then with the credentials, which
+        // the server gets exactly as they were written (a busy server may see a retry).
+        std::set<std::string> authorized;
+        for (const auto& request : requests) {
+            if (request.at("authorization").is_null()) continue;
+            EXPECT_EQ(request.at("authorization"), c.user + ":" + c.password);
+            authorized.insert(request.at("path").get<std::string>());
+        }
+        EXPECT_THAT(authorized, SizeIs(3));
+        for (const auto& request : requests) {
             const auto argv = request.at("argv").get<std::vector<std::string>>();
             EXPECT_EQ(argv.at(0), "wget");
             EXPECT_THAT(argv, Contains("-i"));

@@ -108,18 +108,25 @@ std::optional<AddressCredentials> split_credentials(const std::string& address) 
     const std::size_t scheme_end = address.find("://");
     if (scheme_end == std::string::npos) return std::nullopt;
     const std::size_t authority = scheme_end + 3;
-    const std::size_t authority_end =
-        std::min(address.find_first_of("/?#", authority), address.size());
     const std::string_view text(address);
-    const std::size_t at = text.substr(0, authority_end).find('@', authority);
-    const std::size_t host = at == std::string_view::npos ? authority : at + 1;
-    if (is_host_and_port(text.substr(host, authority_end - host))) {
-        if (at == std::string_view::npos) return std::nullopt;
+    // The host and port that follow position `from`, up to the path, query or fragment.
+    const auto host_after = [&](std::size_t from) {
+        return text.substr(from, std::min(text.find_first_of("/?#", from), text.size()) - from);
+    };
+    const std::size_t first_at = text.find('@', authority);
+    const std::size_t authority_end = std::min(text.find_first_of("/?#", authority), text.size());
+    if (first_at >= authority_end && is_host_and_port(host_after(authority))) return std::nullopt;
+    // The "@" within the authority when a valid host and port follow it, as the syntax reads
+    // it; else the first "@" that they follow: a password typed with "/", "?", "#" or "@" as
+    // it is runs to there, and an "@" in the path stays in the path.
+    for (std::size_t at = first_at; at != std::string_view::npos; at = text.find('@', at + 1)) {
+        if (!is_host_and_port(host_after(at + 1))) continue;
         const std::size_t colon = text.find(':', authority);
         // A user name alone.
         if (colon > at) return std::nullopt;
         return taken_apart(address, authority, {colon, at});
     }
+    // No valid host anywhere, which wget will say; the password still goes nowhere else.
     const auto password = runtime::find_password(address, authority, address.size());
     if (!password) return std::nullopt;
     return taken_apart(address, authority, *password);

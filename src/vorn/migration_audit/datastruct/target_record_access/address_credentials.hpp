@@ -18,8 +18,8 @@ struct AddressCredentials {
 // None when the address holds no password. Its authority ends at the first "/", "?" or
 // "#" and its user part at the first "@" within it, as RFC 3986 and wget read an address,
 // so an "@" in a path is part of the path. Where that reading leaves no valid host and
-// port (a password typed with "/", "?", "#" or "@" as they are), the password runs to the
-// last "@" of the address instead, the only way such an address can be read.
+// port (a password typed with "/", "?", "#" or "@" as they are), the user part runs to the
+// first "@" that a valid host and port follow, the one reading such an address has.
 std::optional<AddressCredentials> split_credentials(const std::string& address);
 
 // The address with its user name and password put back percent-encoded whole: wget reads
