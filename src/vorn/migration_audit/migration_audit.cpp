@@ -18,6 +18,7 @@
 #include "vorn/migration_audit/component/command/user_home.hpp"
 #include "vorn/migration_audit/component/decompress/inflate_maker.hpp"
 #include "vorn/migration_audit/component/shared_trait.hpp"
+#include "vorn/migration_audit/datastruct/target_record_access/stale_wget_settings.hpp"
 #include "vorn/migration_audit/tool/configs.hpp"
 #include "vorn/migration_audit/tool/exception.hpp"
 #include "vorn/migration_audit/tool/logs.hpp"
@@ -177,9 +178,13 @@ std::string MigrationAudit::debug_dir() {
 
 void MigrationAudit::remove_leftovers() noexcept {
     try {
-        const int removed = route_builder::remove_abandoned_temp_folders() +
-                            pkg_harvest::remove_abandoned_unowned_markers() +
-                            pkg_audit::PkgAudit::empty_abandoned_fetches(debug_dir());
+        std::error_code no_temporary;
+        const std::string temporary = std::filesystem::temp_directory_path(no_temporary).string();
+        const int removed =
+            route_builder::remove_abandoned_temp_folders() +
+            pkg_harvest::remove_abandoned_unowned_markers() +
+            pkg_audit::PkgAudit::empty_abandoned_fetches(debug_dir()) +
+            (no_temporary ? 0 : target_record_access::remove_stale_wget_settings(temporary));
         if (removed > 0) {
             LOG.info("%s", "removed " + std::to_string(removed) +
                                " folders left by runs that were killed");

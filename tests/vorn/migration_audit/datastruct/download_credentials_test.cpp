@@ -15,6 +15,7 @@
 #include "testkit/testkit.hpp"
 #include "vorn/migration_audit/datastruct/target_record_access.hpp"
 #include "vorn/migration_audit/datastruct/target_record_access/address_credentials.hpp"
+#include "vorn/migration_audit/datastruct/target_record_access/stale_wget_settings.hpp"
 #include "vorn/migration_audit/tool/exception.hpp"
 #include "vorn/migration_audit/tool/utils.hpp"
 #include "vorn/runtime/address_mask.hpp"
@@ -96,6 +97,56 @@ TEST(DownloadCredentials, WgetIsGivenTheAddressWithItsCredentialsOnItsStandardIn
         EXPECT_THAT(plain.arguments(), ElementsAre(address));
         EXPECT_FALSE(plain.input());
     }
+}
+
+// What the previous build left when a run was killed outright: "wgetrc", holding the
+// password, alone in a private "vorn-XXXXXX" folder. It goes once it is older than any run
+// of that build could be; nothing else that looks a little like it goes.
+TEST(StaleWgetSettings, AnEarlierBuildsPasswordFilesGoOnceNoRunCanUseThem) {
+    struct Case {
+        std::string folder;
+        std::vector<std::string> files;
+        std::chrono::hours age;
+        bool removed;
+        fs::perms folder_mode = fs::perms::owner_all;
+        fs::perms file_mode = fs::perms::owner_read | fs::perms::owner_write;
+    };
+    const Case cases[] = {
+        {"vorn-aB3xYz", {"wgetrc"}, std::chrono::hours(3), true},
+        {"vorn-aB3xY0", {"wgetrc"}, std::chrono::hours(30 * 24), true},
+        // Perhaps a run of that build that still fetches.
+        {"vorn-fresh1", {"wgetrc"}, std::chrono::hours(1), false},
+        {"vorn-more01", {"wgetrc", "other"}, std::chrono::hours(3), false},
+        {"vorn-other1", {"settings"}, std::chrono::hours(3), false},
+        {"vorn-owner-marks-aB3xYz", {"wgetrc"}, std::chrono::hours(3), false},
+        {"vorn-aB3x", {"wgetrc"}, std::chrono::hours(3), false},
+        {"mine-aB3xYz", {"wgetrc"}, std::chrono::hours(3), false},
+        {"vorn-open01", {"wgetrc"}, std::chrono::hours(3), false, fs::perms::all},
+        {"vorn-open02",
+         {"wgetrc"},
+         std::chrono::hours(3),
+         false,
+         fs::perms::owner_all,
+         fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read},
+    };
+    testkit::TempDir tmp;
+    for (const auto& c : cases) {
+        const fs::path folder = tmp / c.folder;
+        fs::create_directory(folder);
+        for (const auto& name : c.files) {
+            testkit::write_file(folder / name, "http_password = S3cret\n");
+            fs::permissions(folder / name, c.file_mode);
+            fs::last_write_time(folder / name, fs::file_time_type::clock::now() - c.age);
+        }
+        fs::permissions(folder, c.folder_mode);
+    }
+    fs::create_directory(tmp / "vorn-link01");
+    fs::create_symlink(tmp / "vorn-aB3xYz" / "wgetrc", tmp / "vorn-link01" / "wgetrc");
+
+    EXPECT_EQ(remove_stale_wget_settings(tmp.path().string()), 2);
+    for (const auto& c : cases) EXPECT_EQ(fs::exists(tmp / c.folder), !c.removed) << c.folder;
+    EXPECT_TRUE(fs::is_symlink(tmp / "vorn-link01" / "wgetrc"));
+    EXPECT_EQ(remove_stale_wget_settings((tmp / "none").string()), 0);
 }
 
 class DownloadCredentialsFetch : public testing::Test {
