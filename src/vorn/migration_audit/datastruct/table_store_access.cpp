@@ -82,6 +82,18 @@ const RowsByName& rows_by_name(table_store_link::Session& session, const std::st
     });
 }
 
+// A package row's values keyed by column name in declaration order, pkgKey apart, for the
+// columns `wanted` takes.
+template <class Wanted>
+runtime::Json columns_by_name(const CoreBundles& package, Wanted wanted) {
+    runtime::Json columns = runtime::Json::object();
+    for (const auto& column : CoreBundles::declaration().columns) {
+        if (column.name != "pkgKey" && wanted(column.name))
+            columns[column.name] = sql::to_json(package.get(column.name));
+    }
+    return columns;
+}
+
 }  // namespace
 
 const std::map<std::string, std::string> SqliteDatabaseOp::flags_map = {
@@ -221,24 +233,20 @@ runtime::Json SqliteDatabaseOp::collect_packages_by_key(std::int64_t pkg_key,
     std::optional<sql::Row> row;
     {
         TableStoreLink link(db_path);
-        row = link.enter().first(package_query().equal("pkgKey", pkg_key));
+        // The whole row, description and all: one package at a time, so no more than the
+        // values of one row are held, however large the table.
+        row = link.enter().first(CoreBundles::query().equal("pkgKey", pkg_key));
     }
     if (!row) return runtime::Json::object();
-    return package_columns(CoreBundles::from_values(std::move(*row)));
+    return columns_by_name(CoreBundles::from_values(std::move(*row)),
+                           [](const std::string&) { return true; });
 }
 
 runtime::Json SqliteDatabaseOp::package_columns(const CoreBundles& package) {
     static const std::vector<std::string> read = package_query().columns;
-    const auto& declared = CoreBundles::declaration();
-    runtime::Json columns = runtime::Json::object();
-    // In declaration order, as a whole row would give them.
-    for (const auto& column : declared.columns) {
-        if (column.name == "pkgKey" ||
-            std::find(read.begin(), read.end(), column.name) == read.end())
-            continue;
-        columns[column.name] = sql::to_json(package.get(column.name));
-    }
-    return columns;
+    return columns_by_name(package, [](const std::string& name) {
+        return std::find(read.begin(), read.end(), name) != read.end();
+    });
 }
 
 std::vector<std::string> SqliteDatabaseOp::collect_file_list_by_key(std::int64_t pkg_key,
