@@ -143,7 +143,7 @@ struct Writer {
     void newline(std::size_t depth) {
         if (options.indent < 0) return;
         out += '\n';
-        out.append(depth * static_cast<std::size_t>(options.indent), ' ');
+        out.append((options.depth + depth) * static_cast<std::size_t>(options.indent), ' ');
     }
 
     void write(const Json& root) {

@@ -25,6 +25,15 @@ TEST(JsonText, IndentedLayoutUsesCommaAtLineEnds) {
     EXPECT_EQ(dumps(value, {.indent = 4}), "{\n    \"k\": [\n        1,\n        2\n    ]\n}");
 }
 
+// A value written at a depth is the text it has inside an enclosing value.
+TEST(JsonText, ValueAtADepthLinesUpWithItsEnclosingValue) {
+    const Json inner = {{"k", Json::array({1, Json::object({{"x", nullptr}})})}, {"e", {}}};
+    const Json outer = Json::array({inner});
+    EXPECT_EQ(dumps(outer, {.indent = 4}),
+              "[\n    " + dumps(inner, {.indent = 4, .depth = 1}) + "\n]");
+    EXPECT_EQ(dumps(inner, {.depth = 3}), dumps(inner));
+}
+
 TEST(JsonText, EscapesNonAsciiWithSurrogatePairsUnlessAsked) {
     const Json value = "\xc3\xa9 \xf0\x9f\x98\x80 \"q\"\n\x01";
     EXPECT_EQ(dumps(value), R"("\u00e9 \ud83d\ude00 \"q\"\n\u0001")");
