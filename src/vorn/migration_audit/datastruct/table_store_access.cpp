@@ -83,13 +83,19 @@ const RowsByName& rows_by_name(table_store_link::Session& session, const std::st
 }
 
 // A package row's values keyed by column name in declaration order, pkgKey apart, for the
-// columns `wanted` takes.
+// columns `wanted` takes. A row may hold megabytes of text: each value is moved into its
+// place once, never copied again.
 template <class Wanted>
-runtime::Json columns_by_name(const CoreBundles& package, Wanted wanted) {
+runtime::Json columns_by_name(sql::Row row, Wanted wanted) {
+    const auto& declared = CoreBundles::declaration().columns;
     runtime::Json columns = runtime::Json::object();
-    for (const auto& column : CoreBundles::declaration().columns) {
-        if (column.name != "pkgKey" && wanted(column.name))
-            columns[column.name] = sql::to_json(package.get(column.name));
+    auto& members = columns.get_ref<runtime::Json::object_t&>();
+    members.reserve(declared.size());
+    for (std::size_t i = 0; i < declared.size() && i < row.size(); ++i) {
+        const std::string& name = declared[i].name;
+        if (name == "pkgKey" || !wanted(name)) continue;
+        auto* text = std::get_if<std::string>(&row[i]);
+        members.emplace_back(name, text ? runtime::Json(std::move(*text)) : sql::to_json(row[i]));
     }
     return columns;
 }
@@ -238,13 +244,12 @@ runtime::Json SqliteDatabaseOp::collect_packages_by_key(std::int64_t pkg_key,
         row = link.enter().first(CoreBundles::query().equal("pkgKey", pkg_key));
     }
     if (!row) return runtime::Json::object();
-    return columns_by_name(CoreBundles::from_values(std::move(*row)),
-                           [](const std::string&) { return true; });
+    return columns_by_name(std::move(*row), [](const std::string&) { return true; });
 }
 
 runtime::Json SqliteDatabaseOp::package_columns(const CoreBundles& package) {
     static const std::vector<std::string> read = package_query().columns;
-    return columns_by_name(package, [](const std::string& name) {
+    return columns_by_name(package.values(), [](const std::string& name) {
         return std::find(read.begin(), read.end(), name) != read.end();
     });
 }
