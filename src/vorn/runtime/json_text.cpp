@@ -47,12 +47,18 @@ bool plain_byte(unsigned char c) {
     return c >= 0x20 && c < 0x80 && c != '"' && c != '\\';
 }
 
-void append_string(std::string& out, const std::string& text, bool ensure_ascii) {
+// `spill` is called after each run of plain bytes, none longer than `run_limit`, and
+// after each escape, so that a writer can hand over what it has gathered before a long
+// text is whole in `out`.
+template <class Spill>
+void append_string(std::string& out, const std::string& text, bool ensure_ascii,
+                   std::size_t run_limit, Spill spill) {
     out += '"';
-    for (size_t i = 0; i < text.size();) {
+    for (size_t i = 0; i < text.size(); spill()) {
         // Runs of plain bytes, most of any text, are copied whole.
         size_t run_end = i;
-        while (run_end < text.size() && plain_byte(static_cast<unsigned char>(text[run_end])))
+        while (run_end < text.size() && run_end - i < run_limit &&
+               plain_byte(static_cast<unsigned char>(text[run_end])))
             ++run_end;
         if (run_end > i) {
             out.append(text, i, run_end - i);
@@ -104,6 +110,10 @@ void append_string(std::string& out, const std::string& text, bool ensure_ascii)
     out += '"';
 }
 
+void append_string(std::string& out, const std::string& text, bool ensure_ascii) {
+    append_string(out, text, ensure_ascii, std::string::npos, [] {});
+}
+
 // Writes with a stack of open containers instead of recursion, so a value of any depth
 // is written in the stack space of one call.
 struct Writer {
@@ -143,7 +153,7 @@ struct Writer {
     void newline(std::size_t depth) {
         if (options.indent < 0) return;
         out += '\n';
-        out.append(depth * static_cast<std::size_t>(options.indent), ' ');
+        out.append((options.depth + depth) * static_cast<std::size_t>(options.indent), ' ');
     }
 
     void write(const Json& root) {
@@ -209,7 +219,10 @@ struct Writer {
                 out += float_text(value.get<double>());
                 break;
             case Json::value_t::string:
-                append_string(out, value.get_ref<const std::string&>(), options.ensure_ascii);
+                append_string(out, value.get_ref<const std::string&>(), options.ensure_ascii,
+                              kPiece, [this] {
+                                  if (out.size() >= kPiece) hand_over();
+                              });
                 break;
             case Json::value_t::array:
                 out += "[]";

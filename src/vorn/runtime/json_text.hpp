@@ -21,6 +21,9 @@ struct DumpOptions {
     // indent, and ": " between key and value.
     std::string item_separator;
     std::string key_separator = ": ";
+    // With an indent: the nesting depth at which the value stands, so that its lines line
+    // up with those of an enclosing value written in pieces of its own.
+    std::size_t depth = 0;
 };
 
 std::string dumps(const Json& value, const DumpOptions& options = {});

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "vorn/runtime/errors.hpp"
@@ -23,6 +24,15 @@ TEST(JsonText, IndentedLayoutUsesCommaAtLineEnds) {
     Json value;
     value["k"] = Json::array({1, 2});
     EXPECT_EQ(dumps(value, {.indent = 4}), "{\n    \"k\": [\n        1,\n        2\n    ]\n}");
+}
+
+// A value written at a depth is the text it has inside an enclosing value.
+TEST(JsonText, ValueAtADepthLinesUpWithItsEnclosingValue) {
+    const Json inner = {{"k", Json::array({1, Json::object({{"x", nullptr}})})}, {"e", {}}};
+    const Json outer = Json::array({inner});
+    EXPECT_EQ(dumps(outer, {.indent = 4}),
+              "[\n    " + dumps(inner, {.indent = 4, .depth = 1}) + "\n]");
+    EXPECT_EQ(dumps(inner, {.depth = 3}), dumps(inner));
 }
 
 TEST(JsonText, EscapesNonAsciiWithSurrogatePairsUnlessAsked) {
@@ -60,6 +70,25 @@ TEST(JsonText, PiecesMakeTheSameTextAsDumps) {
         });
         EXPECT_EQ(joined, dumps(value, options));
         EXPECT_GT(pieces, 1);
+    }
+}
+
+// A long text goes out in pieces of the usual size, never whole: plain, escaped, or both.
+TEST(JsonText, LongTextsGoOutInPieces) {
+    const std::string plain(1 << 20, 'x');
+    const std::string escaped(1 << 18, '\x01');
+    std::string mixed;
+    for (int i = 0; i < 20000; ++i) mixed += "plain text \"quoted\"\n\xc3\xa9 ";
+    for (const std::string& text : {plain, escaped, mixed}) {
+        const Json value = Json::array({"short", text, Json::object({{"k", text}})});
+        std::string joined;
+        std::size_t largest = 0;
+        dump_to(value, {.indent = 4}, [&](std::string_view piece) {
+            joined += piece;
+            largest = std::max(largest, piece.size());
+        });
+        EXPECT_TRUE(joined == dumps(value, {.indent = 4}));
+        EXPECT_LT(largest, 256u << 10);
     }
 }
 

@@ -82,6 +82,24 @@ const RowsByName& rows_by_name(table_store_link::Session& session, const std::st
     });
 }
 
+// A package row's values keyed by column name in declaration order, pkgKey apart, for the
+// columns `wanted` takes. A row may hold megabytes of text: each value is moved into its
+// place once, never copied again.
+template <class Wanted>
+runtime::Json columns_by_name(sql::Row row, Wanted wanted) {
+    const auto& declared = CoreBundles::declaration().columns;
+    runtime::Json columns = runtime::Json::object();
+    auto& members = columns.get_ref<runtime::Json::object_t&>();
+    members.reserve(declared.size());
+    for (std::size_t i = 0; i < declared.size() && i < row.size(); ++i) {
+        const std::string& name = declared[i].name;
+        if (name == "pkgKey" || !wanted(name)) continue;
+        auto* text = std::get_if<std::string>(&row[i]);
+        members.emplace_back(name, text ? runtime::Json(std::move(*text)) : sql::to_json(row[i]));
+    }
+    return columns;
+}
+
 }  // namespace
 
 const std::map<std::string, std::string> SqliteDatabaseOp::flags_map = {
@@ -221,24 +239,19 @@ runtime::Json SqliteDatabaseOp::collect_packages_by_key(std::int64_t pkg_key,
     std::optional<sql::Row> row;
     {
         TableStoreLink link(db_path);
-        row = link.enter().first(package_query().equal("pkgKey", pkg_key));
+        // The whole row, description and all: one package at a time, so no more than the
+        // values of one row are held, however large the table.
+        row = link.enter().first(CoreBundles::query().equal("pkgKey", pkg_key));
     }
     if (!row) return runtime::Json::object();
-    return package_columns(CoreBundles::from_values(std::move(*row)));
+    return columns_by_name(std::move(*row), [](const std::string&) { return true; });
 }
 
 runtime::Json SqliteDatabaseOp::package_columns(const CoreBundles& package) {
     static const std::vector<std::string> read = package_query().columns;
-    const auto& declared = CoreBundles::declaration();
-    runtime::Json columns = runtime::Json::object();
-    // In declaration order, as a whole row would give them.
-    for (const auto& column : declared.columns) {
-        if (column.name == "pkgKey" ||
-            std::find(read.begin(), read.end(), column.name) == read.end())
-            continue;
-        columns[column.name] = sql::to_json(package.get(column.name));
-    }
-    return columns;
+    return columns_by_name(package.values(), [](const std::string& name) {
+        return std::find(read.begin(), read.end(), name) != read.end();
+    });
 }
 
 std::vector<std::string> SqliteDatabaseOp::collect_file_list_by_key(std::int64_t pkg_key,

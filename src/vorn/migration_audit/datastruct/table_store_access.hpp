@@ -54,9 +54,10 @@ class SqliteDatabaseOp {
     // Stored flag word to operator text; any other word, and null, give "".
     static const std::map<std::string, std::string> flags_map;
 
-    // Package rows as every package lookup here reads them: the key, name, architecture,
-    // version, location and sizes, which are what the audit and the stages after it use;
-    // the other columns (summary, description, ...) hold NULL and are never read.
+    // Package rows as the package lookups here read them, collect_packages_by_key apart:
+    // the key, name, architecture, version, location and sizes, which are what the audit
+    // and the stages after it use; the other columns (summary, description, ...) hold NULL
+    // and are never read.
     static runtime::sql::Select package_query();
     static std::string operator_text(const runtime::sql::Value& flags);
 
@@ -96,10 +97,12 @@ class SqliteDatabaseOp {
 
     static std::vector<ProvidesEntry> collect_provides_by_key(std::int64_t pkg_key,
                                                               const std::string& db_path);
-    // The package's columns that package_query reads, pkgKey apart; an empty map when no
-    // package has the key.
+    // Every column of the package, pkgKey apart, in declaration order and as the row holds
+    // it (null where it holds NULL); an empty map when no package has the key. The row is
+    // read whole, so a value longer than a connection reads fails it.
     static runtime::Json collect_packages_by_key(std::int64_t pkg_key, const std::string& db_path);
-    // What collect_packages_by_key gives for a package row already read.
+    // The columns of a package row already read that package_query reads, pkgKey apart:
+    // what the checks know of a package.
     static runtime::Json package_columns(const CoreBundles& package);
     // Every plain-file path of the package, from a filelists database.
     static std::vector<std::string> collect_file_list_by_key(std::int64_t pkg_key,

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 
 #include "vorn/migration_audit/tool/exception.hpp"
@@ -60,9 +61,16 @@ std::string unquote(std::string value) {
     }
     return value;
 }
-}  // namespace
 
-void save_data_to_json_file(const std::string& path, const runtime::Json& data) {
+// The layout of every JSON file written here: four-space indent, ASCII escapes; and that
+// of a member of its top-level object.
+const runtime::DumpOptions kFileLayout{.indent = 4};
+const runtime::DumpOptions kMemberLayout{.indent = 4, .depth = 1};
+
+using TextSink = std::function<void(std::string_view)>;
+
+// Writes the text that `write` hands to its sink to path, replacing the file.
+void write_json_text(const std::string& path, const std::function<void(const TextSink&)>& write) {
     const std::string temporary = path + std::string(TEMPORARY_SUFFIX);
     // A full disk must leave neither a cut-off file nor its temporary copy behind.
     const auto fail = [&temporary, &path](int err) {
@@ -75,7 +83,7 @@ void save_data_to_json_file(const std::string& path, const runtime::Json& data) 
         // The text goes out piece by piece: a result file of many megabytes is never
         // whole in memory.
         try {
-            runtime::dump_to(data, {.indent = 4}, [&out](std::string_view piece) {
+            write([&out](std::string_view piece) {
                 out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
             });
         } catch (...) {
@@ -88,6 +96,29 @@ void save_data_to_json_file(const std::string& path, const runtime::Json& data) 
         if (!out) fail(errno ? errno : EIO);
     }
     if (::rename(temporary.c_str(), path.c_str()) != 0) fail(errno);
+}
+
+}  // namespace
+
+void save_data_to_json_file(const std::string& path, const runtime::Json& data) {
+    write_json_text(path,
+                    [&data](const TextSink& sink) { runtime::dump_to(data, kFileLayout, sink); });
+}
+
+void save_members_to_json_file(const std::string& path,
+                               const std::function<void(const JsonMemberWriter&)>& members) {
+    write_json_text(path, [&members](const TextSink& sink) {
+        const std::string indent(static_cast<std::size_t>(kFileLayout.indent), ' ');
+        bool first = true;
+        sink("{");
+        members([&](const std::string& name, const runtime::Json& value) {
+            sink((first ? "\n" : ",\n") + indent +
+                 runtime::dumps(runtime::Json(name), kFileLayout) + kFileLayout.key_separator);
+            first = false;
+            runtime::dump_to(value, kMemberLayout, sink);
+        });
+        sink(first ? "}" : "\n}");
+    });
 }
 
 std::string writable_file_name(const std::string& stem, const std::string& suffix) {

@@ -2,6 +2,7 @@
 // Stand-in for vorn.migration_audit.tool.utils, which the platform normally provides.
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,13 @@ namespace vorn::utils {
 inline constexpr std::string_view TEMPORARY_SUFFIX = ".tmp";
 // Writes data as JSON (four-space indent, ASCII escapes) to path, replacing the file.
 void save_data_to_json_file(const std::string& path, const runtime::Json& data);
+// Takes the members of a JSON object one at a time, in order.
+using JsonMemberWriter = std::function<void(const std::string& name, const runtime::Json& value)>;
+// Writes a JSON object as save_data_to_json_file writes it, one member at a time: `members`
+// hands each to the writer when its turn comes, so that the values of an object too large
+// to hold whole need never be in memory together.
+void save_members_to_json_file(const std::string& path,
+                               const std::function<void(const JsonMemberWriter&)>& members);
 // stem + suffix when save_data_to_json_file can write a file of that name (its temporary
 // name must fit the file-name limit too); otherwise stem cut short at a character boundary
 // and followed by "~" and the first 16 hex digits of the SHA-256 of stem, so that long

@@ -14,6 +14,7 @@
 #include "testkit/repo_fixture.hpp"
 #include "testkit/testkit.hpp"
 #include "vorn/migration_audit/check/pkg_audit.hpp"
+#include "vorn/migration_audit/database/db_fixture.hpp"
 #include "vorn/migration_audit/tool/configs.hpp"
 #include "vorn/migration_audit/tool/exception.hpp"
 #include "vorn/migration_audit/tool/utils.hpp"
@@ -23,6 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using pkg_audit_test::source_records;
+using table_store_access::SqliteDatabaseOp;
 using testing::AllOf;
 using testing::ElementsAre;
 using testing::HasSubstr;
@@ -220,7 +222,7 @@ TEST_F(PkgAuditRun, DeletionReasonsGatherInPassOrderOnlyForPackagesThatGo) {
 }
 
 TEST_F(PkgAuditRun, ResultFilesHoldTheVerdictTheDebugDataAndTheDependencyList) {
-    auto audit_ptr = audit(no_records_, "");
+    auto audit_ptr = audit(no_records_, source("first"));
     PkgAudit& audit = *audit_ptr;
     fs::create_directories(audit.output_debug_path);
     audit.check_result.add_src_post_delete_pkg("gone-1.0-1.x86_64");
@@ -229,6 +231,21 @@ TEST_F(PkgAuditRun, ResultFilesHoldTheVerdictTheDebugDataAndTheDependencyList) {
     DestPackageRecord record("lib-2.0-1.noarch.rpm");
     record.add_files({"/usr/lib/lib.so"});
     audit.dest_package_info.insert_or_assign("lib-2.0-1.noarch.rpm", record);
+    // Planned packages from databases: foo from the repository, and libfoo from a copy of
+    // its database in which libfoo's description is longer than a connection reads.
+    audit._load_dest_database();
+    const std::string primary = audit.dest_data.find_file_by_suffix("primary.sqlite").at(0);
+    audit._collect_dest_package_info("foo-1.0-1.noarch.rpm", std::nullopt, "");
+    const testkit::TempDir copy_dir;
+    const std::string copy = (copy_dir / "primary.sqlite").string();
+    fs::copy_file(primary, copy);
+    testkit::make_db(copy, "UPDATE packages SET description = substr(hex(zeroblob(4500000)), 1, " +
+                               std::to_string(runtime::sql::kMaxValueBytes + 1) +
+                               ") WHERE name = 'libfoo';");
+    audit._collect_dest_package_info(
+        "libfoo-1.0-1.noarch.rpm",
+        SqliteDatabaseOp::search_package_by_pkg_name("libfoo-1.0-1.noarch.rpm", copy)->pkgKey(),
+        copy);
     audit.rpm_deps = {"rpm-4.18-1.noarch.rpm", "popt-1.18-1.x86_64.rpm"};
     // A list left by an earlier run, longer than the new one, with another mode.
     fs::create_directories(audit.output_path);
@@ -251,6 +268,26 @@ TEST_F(PkgAuditRun, ResultFilesHoldTheVerdictTheDebugDataAndTheDependencyList) {
     const auto dest =
         utils::load_json_file(debug + "dest_collect_result-" + audit.job_id + ".json");
     EXPECT_EQ(dest["lib-2.0-1.noarch.rpm"], record.to_json());
+    // A package from a database with every column of its row, its key apart; the checks
+    // keep fewer.
+    const DestPackageRecord& foo = *audit.dest_package_info.find("foo-1.0-1.noarch.rpm");
+    runtime::Json foo_written = dest["foo-1.0-1.noarch.rpm"];
+    EXPECT_EQ(foo_written["pkg_info"].size(), 25u);
+    EXPECT_EQ(foo_written["pkg_info"],
+              SqliteDatabaseOp::collect_packages_by_key(foo.pkg_key, primary));
+    EXPECT_EQ(foo_written["pkg_info"]["description"], "A package built for the tests.");
+    EXPECT_TRUE(foo_written["pkg_info"]["location_base"].is_null());
+    foo_written["pkg_info"] = foo.pkg_info;
+    EXPECT_EQ(foo_written, foo.to_json());
+    // A row the database will not give whole leaves the columns the checks read.
+    const DestPackageRecord& libfoo = *audit.dest_package_info.find("libfoo-1.0-1.noarch.rpm");
+    EXPECT_EQ(dest["libfoo-1.0-1.noarch.rpm"], libfoo.to_json());
+    EXPECT_EQ(dest["libfoo-1.0-1.noarch.rpm"]["pkg_info"]["name"], "libfoo");
+    EXPECT_THAT(log.at(logger::Level::WARNING),
+                ElementsAre(AllOf(StartsWith("the debug record of libfoo-1.0-1.noarch.rpm holds "
+                                             "only the package columns the check reads: " +
+                                             copy + ": "),
+                                  HasSubstr("too big"))));
     EXPECT_THAT(info_lines(log),
                 ElementsAre("Upgrade results are saved: " + result_file(audit, "upgrade-"),
                             StartsWith("Extract packages info results are saved: " + debug),

@@ -8,6 +8,7 @@
 #include "vorn/migration_audit/database/db_fixture.hpp"
 #include "vorn/migration_audit/tool/exception.hpp"
 #include "vorn/runtime/errors.hpp"
+#include "vorn/runtime/text.hpp"
 
 namespace vorn::table_store_access {
 namespace {
@@ -83,15 +84,6 @@ TEST(SqliteDatabaseOpTest, PackageLookupsOnARealRepository) {
     EXPECT_EQ(Op::search_software_shortname_by_pkg_key(5, target_primary()), "kbshell");
     EXPECT_EQ(Op::search_all_packages_by_name("kbshell", target_primary()).size(), 1u);
     EXPECT_TRUE(Op::search_all_packages_by_name("kbshel", target_primary()).empty());
-    const auto columns = Op::collect_packages_by_key(5, target_primary());
-    // The columns something uses, in declaration order; never a description.
-    std::vector<std::string> keys;
-    for (const auto& [key, value] : columns.items()) keys.push_back(key);
-    EXPECT_EQ(keys, (std::vector<std::string>{"name", "arch", "version", "epoch", "release",
-                                              "size_package", "size_installed", "size_archive",
-                                              "location_href"}));
-    EXPECT_EQ(columns["name"], "kbshell");
-    EXPECT_EQ(columns["epoch"], "1");
     EXPECT_TRUE(Op::collect_packages_by_key(99, target_primary()).empty());
     const auto size = Op::find_pkg_size_by_location_href(target_primary(), file);
     ASSERT_TRUE(size.has_value());
@@ -273,8 +265,74 @@ TEST_F(HandMadeDatabaseTest, FirstPackageWithExactlyThatFileName) {
     EXPECT_FALSE(Op::search_package_by_pkg_name("b-1.rpm", db).has_value());
 }
 
-// No package lookup reads a column that nothing uses: a description longer than any value
-// a connection reads stops none of them, and no row holds it.
+// A package's column map: every column but the key, in the order of the packages table,
+// each as the row holds it, null where it holds NULL.
+TEST_F(HandMadeDatabaseTest, ColumnMapHoldsEveryColumnButTheKey) {
+    const std::vector<std::string> every_column = runtime::split(
+        "pkgId name arch version epoch release summary description url time_file time_build"
+        " rpm_license rpm_vendor rpm_group rpm_buildhost rpm_sourcerpm rpm_header_start"
+        " rpm_header_end rpm_packager size_package size_installed size_archive location_href"
+        " location_base checksum_type");
+    // 7.5 MiB, not far below the longest value a connection reads.
+    const std::string long_text(15 << 19, 'd');
+    testkit::make_db(db, "CREATE TABLE packages (" + package_table_columns() +
+                             ");"
+                             "INSERT INTO packages (pkgKey, name, description, time_file,"
+                             " location_href, location_base) VALUES (1, 'based', 'short',"
+                             " 1700000000, 'Packages/based-1.rpm', 'http://mirror.example/');"
+                             "INSERT INTO packages (pkgKey, name, description) VALUES (2, 'long',"
+                             " replace(hex(zeroblob(" +
+                             std::to_string(long_text.size() / 2) +
+                             ")), '0', 'd'));"
+                             "INSERT INTO packages (pkgKey) VALUES (3);");
+    runtime::Json all_null = runtime::Json::object();
+    for (const auto& column : every_column) all_null[column] = nullptr;
+    struct Case {
+        std::string what;
+        std::string db_path;
+        std::int64_t key;
+        runtime::Json expected;  // the entries to compare
+    };
+    const std::vector<Case> cases = {
+        {"a package of a real repository",
+         target_primary(),
+         5,
+         {{"name", "kbshell"},
+          {"version", "5.1"},
+          {"epoch", "1"},
+          {"release", "2.nv6"},
+          {"summary", "sample package kbshell"},
+          {"description", "Sample package kbshell for the knowledge-base tests."},
+          {"url", nullptr},
+          {"rpm_vendor", ""},
+          {"rpm_sourcerpm", "kbshell-5.1-2.nv6.src.rpm"},
+          {"location_href", "Packages/kbshell-5.1-2.nv6.noarch.rpm"},
+          {"location_base", nullptr},
+          {"checksum_type", "sha256"}}},
+        {"a package with a base location",
+         db,
+         1,
+         {{"name", "based"},
+          {"description", "short"},
+          {"time_file", 1700000000},
+          {"location_base", "http://mirror.example/"},
+          {"size_package", nullptr}}},
+        {"a long description comes whole", db, 2, {{"description", long_text}}},
+        {"a row of nothing but its key", db, 3, all_null},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto columns = Op::collect_packages_by_key(c.key, c.db_path);
+        std::vector<std::string> keys;
+        for (const auto& [key, value] : columns.items()) keys.push_back(key);
+        EXPECT_EQ(keys, every_column);
+        for (const auto& [key, value] : c.expected.items())
+            EXPECT_EQ(columns.value(key, runtime::Json("(absent)")), value) << key;
+    }
+}
+
+// No package lookup but the column map reads a column that nothing uses: a description
+// longer than any value a connection reads stops none of them, and no row holds it.
 TEST_F(HandMadeDatabaseTest, PackageLookupsReadNoDescription) {
     testkit::make_db(db, "CREATE TABLE packages (" + package_table_columns() +
                              ");"
@@ -289,9 +347,8 @@ TEST_F(HandMadeDatabaseTest, PackageLookupsReadNoDescription) {
     EXPECT_EQ(Op::search_package_by_pkg_name("big-1.rpm", db)->arch(), "noarch");
     EXPECT_EQ(Op::search_software_info_by_pkg_key(1, db)->name(), "big");
     EXPECT_EQ(Op::search_all_packages_by_name("big", db).size(), 1u);
-    const auto columns = Op::collect_packages_by_key(1, db);
-    EXPECT_EQ(columns["location_href"], "Packages/big-1.rpm");
-    EXPECT_FALSE(columns.contains("description"));
+    // The column map reads the whole row: the database refuses the value.
+    EXPECT_THROW(Op::collect_packages_by_key(1, db), sql::OperationalError);
 }
 
 }  // namespace

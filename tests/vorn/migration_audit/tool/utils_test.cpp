@@ -25,11 +25,42 @@ TEST(Utils, JsonFilesRoundTripInOrder) {
     EXPECT_THROW(load_json_file((dir / "missing.json").string()), runtime::FileNotFoundError);
 }
 
+// An object written a member at a time is the file that writing it whole gives; one whose
+// members fail on the way leaves no file behind.
+TEST(Utils, JsonObjectWrittenByMembersIsTheFileWrittenWhole) {
+    testkit::TempDir dir;
+    const std::string whole = (dir / "whole.json").string();
+    const std::string by_members = (dir / "by_members.json").string();
+    const std::vector<runtime::Json> objects = {
+        runtime::Json::object(),
+        {{"only", runtime::Json::object()}},
+        {{"\xc3\xa9", {{"a", {1, {{"deep", {true}}}}}, {"b", nullptr}}},
+         {"x", "y"},
+         {"e", runtime::Json::array()}},
+    };
+    for (const auto& object : objects) {
+        save_data_to_json_file(whole, object);
+        save_members_to_json_file(by_members, [&object](const JsonMemberWriter& write) {
+            for (const auto& [name, value] : object.items()) write(name, value);
+        });
+        EXPECT_EQ(testkit::read_file(by_members), testkit::read_file(whole)) << object.dump();
+    }
+    EXPECT_THROW(save_members_to_json_file((dir / "failed.json").string(),
+                                           [](const JsonMemberWriter& write) {
+                                               write("first", runtime::Json::object());
+                                               throw runtime::OSError(EIO, "unreadable");
+                                           }),
+                 runtime::OSError);
+    EXPECT_FALSE(std::filesystem::exists(dir / "failed.json"));
+    EXPECT_FALSE(std::filesystem::exists(dir / ("failed.json" + std::string(TEMPORARY_SUFFIX))));
+}
+
 // A check result or collection file nested 100000 deep is refused, naming the file.
 TEST(Utils, DeeplyNestedJsonFileIsRefusedByName) {
     testkit::TempDir dir;
     const std::string path = (dir / "check_result.json").string();
-    testkit::write_file(path, "{\"a\": " + std::string(100000, '[') + std::string(100000, ']') + "}");
+    testkit::write_file(path,
+                        "{\"a\": " + std::string(100000, '[') + std::string(100000, ']') + "}");
     try {
         load_json_file(path);
         FAIL() << "accepted";

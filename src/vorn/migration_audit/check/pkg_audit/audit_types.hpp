@@ -195,7 +195,11 @@ struct DestPackageRecord {
     explicit DestPackageRecord(std::string pkg_name) : src_pkg_name(std::move(pkg_name)) {}
 
     std::string src_pkg_name;
+    // The columns the checks read; the debug file reads the row's others from where it lies.
     Json pkg_info = Json::object();
+    // Where the package's row lies: no path for a record that comes from no database.
+    std::int64_t pkg_key = 0;
+    std::string primary_db_path;
     std::vector<ProvidePair> binpkg_offers;
     std::vector<RequireTriple> rpm_conflicts;
     std::vector<RequireTriple> rpm_requires;

@@ -20,6 +20,8 @@ DestPackageRecord PkgAudit::_collect_package_data_from_database(
         throw runtime::KeyError("no package with key " + std::to_string(pkg_key) + " in " +
                                 primary_db_path);
     record.pkg_info = SqliteDatabaseOp::package_columns(*package);
+    record.pkg_key = pkg_key;
+    record.primary_db_path = primary_db_path;
     for (const CoreOffers* row : dest_queries.provides_of_package(pkg_key, primary_db_path))
         record.binpkg_offers.push_back(
             {runtime::strip(row->name().value_or("")), make_evr(_parse_db_result(*row))});

@@ -8,13 +8,14 @@
 #include <filesystem>
 
 #include "vorn/migration_audit/check/pkg_audit.hpp"
+#include "vorn/migration_audit/datastruct/table_store_access.hpp"
 #include "vorn/migration_audit/tool/configs.hpp"
 #include "vorn/migration_audit/tool/exception.hpp"
 #include "vorn/migration_audit/tool/logs.hpp"
 #include "vorn/migration_audit/tool/utils.hpp"
 #include "vorn/runtime/errors.hpp"
-#include "vorn/runtime/field_map.hpp"
 #include "vorn/runtime/makedirs.hpp"
+#include "vorn/runtime/sql_rows.hpp"
 #include "vorn/runtime/text.hpp"
 
 namespace vorn::pkg_audit {
@@ -71,6 +72,25 @@ class WriteOnlyFile {
     int fd_;
 };
 
+// A planned package as the debug file shows it: with every column of its row. The record
+// keeps only the columns the checks read, as a repository's descriptions alone may take
+// gigabytes; so the row is read here, one package at a time, and let go once written. A
+// row the database will not give whole (a value longer than a connection reads) leaves
+// the record's own columns, which is no reason to lose the run's results.
+Json debug_record(const DestPackageRecord& record) {
+    Json result = record.to_json();
+    if (record.primary_db_path.empty()) return result;
+    try {
+        Json columns = table_store_access::SqliteDatabaseOp::collect_packages_by_key(
+            record.pkg_key, record.primary_db_path);
+        if (!columns.empty()) result["pkg_info"] = std::move(columns);
+    } catch (const runtime::sql::DatabaseError& error) {
+        LOG.warning("the debug record of " + record.src_pkg_name +
+                    " holds only the package columns the check reads: " + error.what());
+    }
+    return result;
+}
+
 void write_lines(const std::string& path, const std::vector<std::string>& lines) {
     WriteOnlyFile file(path);
     file.write_all(runtime::join(lines, "\n"), path);
@@ -111,8 +131,11 @@ void PkgAudit::_write_result() {
         LOG.info("Extract packages info results are saved: " + extract_install_info_path);
 
         written.push_back(dest_collect_path);
-        utils::save_data_to_json_file(dest_collect_path,
-                                      runtime::records_to_json(dest_package_info));
+        utils::save_members_to_json_file(dest_collect_path,
+                                         [this](const utils::JsonMemberWriter& write) {
+                                             for (const auto& [name, record] : dest_package_info)
+                                                 write(name, debug_record(record));
+                                         });
         LOG.info("Target collect results are saved: " + dest_collect_path);
 
         written.push_back(rpm_dep_result_path);
