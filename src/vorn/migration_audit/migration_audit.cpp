@@ -178,13 +178,10 @@ std::string MigrationAudit::debug_dir() {
 
 void MigrationAudit::remove_leftovers() noexcept {
     try {
-        std::error_code no_temporary;
-        const std::string temporary = std::filesystem::temp_directory_path(no_temporary).string();
-        const int removed =
-            route_builder::remove_abandoned_temp_folders() +
-            pkg_harvest::remove_abandoned_unowned_markers() +
-            pkg_audit::PkgAudit::empty_abandoned_fetches(debug_dir()) +
-            (no_temporary ? 0 : target_record_access::remove_stale_wget_settings(temporary));
+        const int removed = route_builder::remove_abandoned_temp_folders() +
+                            pkg_harvest::remove_abandoned_unowned_markers() +
+                            pkg_audit::PkgAudit::empty_abandoned_fetches(debug_dir()) +
+                            target_record_access::remove_stale_wget_settings();
         if (removed > 0) {
             LOG.info("%s", "removed " + std::to_string(removed) +
                                " folders left by runs that were killed");

@@ -104,7 +104,7 @@ detail::Fd filled_pipe(const std::string& text) {
         } else if (errno == EAGAIN) {
             throw runtime::ValueError("standard input of " + std::to_string(text.size()) +
                                       " bytes is more than a pipe holds (" +
-                                      std::to_string((written + 1023) / 1024) + " KiB)");
+                                      std::to_string(written / 1024) + " KiB)");
         } else if (errno != EINTR) {
             runtime::raise_os_error(errno);
         }

@@ -143,10 +143,14 @@ TEST(StaleWgetSettings, AnEarlierBuildsPasswordFilesGoOnceNoRunCanUseThem) {
     fs::create_directory(tmp / "vorn-link01");
     fs::create_symlink(tmp / "vorn-aB3xYz" / "wgetrc", tmp / "vorn-link01" / "wgetrc");
 
-    EXPECT_EQ(remove_stale_wget_settings(tmp.path().string()), 2);
+    {
+        const testkit::ScopedEnv temporary("TMPDIR", tmp.path().string());
+        EXPECT_EQ(remove_stale_wget_settings(), 2);
+    }
     for (const auto& c : cases) EXPECT_EQ(fs::exists(tmp / c.folder), !c.removed) << c.folder;
     EXPECT_TRUE(fs::is_symlink(tmp / "vorn-link01" / "wgetrc"));
-    EXPECT_EQ(remove_stale_wget_settings((tmp / "none").string()), 0);
+    const testkit::ScopedEnv missing("TMPDIR", (tmp / "none").string());
+    EXPECT_EQ(remove_stale_wget_settings(), 0);
 }
 
 class DownloadCredentialsFetch : public testing::Test {

@@ -1,6 +1,5 @@
 #include "vorn/migration_audit/datastruct/target_record_access/stale_wget_settings.hpp"
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,7 +7,8 @@
 #include <cctype>
 #include <ctime>
 #include <filesystem>
-#include <vector>
+#include <string>
+#include <string_view>
 
 namespace vorn::target_record_access {
 
@@ -32,23 +32,19 @@ bool made_by_us(const struct stat& info, mode_t type, mode_t permissions) {
            info.st_uid == ::geteuid();
 }
 
-// The folder's entries but "." and "..", or none when it cannot be read.
-std::vector<std::string> entries_of(const std::string& folder) {
-    std::vector<std::string> names;
-    DIR* listing = ::opendir(folder.c_str());
-    if (!listing) return names;
-    while (const dirent* entry = ::readdir(listing)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..") names.push_back(name);
-    }
-    ::closedir(listing);
-    return names;
+// Whether the folder's only entry is the settings file.
+bool holds_settings_alone(const std::string& folder) {
+    std::error_code error;
+    fs::directory_iterator entry(folder, error);
+    if (error || entry == fs::directory_iterator() || entry->path().filename() != kFileName)
+        return false;
+    return ++entry == fs::directory_iterator();
 }
 
 bool is_stale_settings_folder(const std::string& folder, std::chrono::seconds age) {
     struct stat info {};
     if (::lstat(folder.c_str(), &info) != 0 || !made_by_us(info, S_IFDIR, 0700)) return false;
-    if (entries_of(folder) != std::vector<std::string>{std::string(kFileName)}) return false;
+    if (!holds_settings_alone(folder)) return false;
     const std::string file = folder + "/" + std::string(kFileName);
     if (::lstat(file.c_str(), &info) != 0 || !made_by_us(info, S_IFREG, 0600)) return false;
     return std::time(nullptr) - info.st_mtime > age.count();
@@ -56,10 +52,12 @@ bool is_stale_settings_folder(const std::string& folder, std::chrono::seconds ag
 
 }  // namespace
 
-int remove_stale_wget_settings(const std::string& temporary, std::chrono::seconds age) noexcept {
+int remove_stale_wget_settings(std::chrono::seconds age) noexcept {
     int removed = 0;
     try {
         std::error_code error;
+        const fs::path temporary = fs::temp_directory_path(error);
+        if (error) return 0;
         for (const auto& entry : fs::directory_iterator(temporary, error)) {
             const std::string name = entry.path().filename().string();
             if (!named_like_that_folder(name)) continue;

@@ -3,7 +3,6 @@
 // a folder "vorn-XXXXXX" of the temporary directory, which a run killed outright left there
 // for good, the password in clear text. This build writes no such file; it removes those.
 #include <chrono>
-#include <string>
 
 namespace vorn::target_record_access {
 
@@ -11,10 +10,10 @@ namespace vorn::target_record_access {
 // older one belongs to no run that still lives.
 inline constexpr std::chrono::hours kStaleWgetSettingsAge{2};
 
-// Removes, from `temporary` (the temporary directory), each folder that holds nothing but
-// such a file, both made by this user as that build made them (modes 0700 and 0600), the
-// file older than `age`; returns how many. Never raises: what stays is tried again.
-int remove_stale_wget_settings(const std::string& temporary,
-                               std::chrono::seconds age = kStaleWgetSettingsAge) noexcept;
+// Removes, from the temporary directory (TMPDIR, else /tmp), each folder that holds
+// nothing but such a file, both made by this user as that build made them (modes 0700 and
+// 0600), the file older than `age`; returns how many. Never raises: what stays is tried
+// again.
+int remove_stale_wget_settings(std::chrono::seconds age = kStaleWgetSettingsAge) noexcept;
 
 }  // namespace vorn::target_record_access
