@@ -4,11 +4,9 @@
 // a signal that ends the run, or with a later run when this one was killed outright.
 #include <cstddef>
 #include <filesystem>
-#include <optional>
 #include <string>
 
-#include "vorn/runtime/removal_on_signal.hpp"
-#include "vorn/runtime/run_folder_lock.hpp"
+#include "vorn/runtime/temporary_run_folder.hpp"
 
 namespace vorn::pkg_harvest {
 
@@ -16,17 +14,12 @@ class UnownedMarkers {
   public:
     // Raises OSError.
     explicit UnownedMarkers(std::size_t count);
-    ~UnownedMarkers();
-    UnownedMarkers(const UnownedMarkers&) = delete;
-    UnownedMarkers& operator=(const UnownedMarkers&) = delete;
 
     std::string path(std::size_t k) const;
-    const std::filesystem::path& folder() const { return folder_; }
+    std::filesystem::path folder() const { return folder_.path(); }
 
   private:
-    std::filesystem::path folder_;
-    runtime::FolderLock lock_;
-    std::optional<runtime::RemovedOnSignal> removal_on_signal_;
+    runtime::TemporaryRunFolder folder_;
 };
 
 // Removes the marker folders in the temporary directory whose runs are gone; returns how
