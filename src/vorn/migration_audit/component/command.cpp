@@ -90,9 +90,14 @@ std::string handle_current_failure(bool raise_exception) {
     }
 }
 
+std::string input_name(int descriptor) {
+    if (descriptor == kStandardInput) return "standard input";
+    return "input on descriptor " + std::to_string(descriptor);
+}
+
 // The read end of a pipe that already holds the text: the program reads it whole and then
 // the end of its input, and the runner never waits on the program to make room.
-detail::Fd filled_pipe(const std::string& text) {
+detail::Fd filled_pipe(const std::string& text, int descriptor) {
     detail::Pipe pipe = detail::make_pipe();
     if (::fcntl(pipe.write.get(), F_SETFL, O_NONBLOCK) != 0) runtime::raise_os_error(errno);
     std::size_t written = 0;
@@ -102,9 +107,9 @@ detail::Fd filled_pipe(const std::string& text) {
         if (count >= 0) {
             written += static_cast<std::size_t>(count);
         } else if (errno == EAGAIN) {
-            throw runtime::ValueError("standard input of " + std::to_string(text.size()) +
-                                      " bytes is more than a pipe holds (" +
-                                      std::to_string(written / 1024) + " KiB)");
+            throw runtime::ValueError(
+                input_name(descriptor) + " of " + std::to_string(text.size()) +
+                " bytes is more than a pipe holds (" + std::to_string(written / 1024) + " KiB)");
         } else if (errno != EINTR) {
             runtime::raise_os_error(errno);
         }
@@ -154,11 +159,21 @@ CompletedRun Command::run_single_cmd_status(const Argv& cmd, const RunOptions& o
     if (cmd.empty()) throw runtime::ValueError("empty argument list");
     detail::StartedChild child;
     try {
-        const detail::Fd input = options.input ? filled_pipe(*options.input) : detail::Fd();
-        child =
-            detail::start_child({.argv = &cmd,
-                                 .stdin_fd = input ? std::optional<int>(input.get()) : std::nullopt,
-                                 .max_file_size = options.max_file_size});
+        if (options.input_descriptor != kStandardInput &&
+            options.input_descriptor != kFirstExtraDescriptor) {
+            throw runtime::ValueError("no " + input_name(options.input_descriptor));
+        }
+        const detail::Fd input =
+            options.input ? filled_pipe(*options.input, options.input_descriptor) : detail::Fd();
+        const auto input_at = [&](int descriptor) {
+            return input && options.input_descriptor == descriptor ? std::optional<int>(input.get())
+                                                                   : std::nullopt;
+        };
+        child = detail::start_child({.argv = &cmd,
+                                     .stdin_fd = input_at(kStandardInput),
+                                     .extra_fd = input_at(kFirstExtraDescriptor),
+                                     .environment = &options.environment,
+                                     .max_file_size = options.max_file_size});
     } catch (...) {
         return {handle_current_failure(options.raise_exception), std::nullopt};
     }

@@ -8,6 +8,9 @@
 
 namespace vorn::command {
 
+inline constexpr int kStandardInput = 0;
+inline constexpr int kFirstExtraDescriptor = 3;
+
 struct RunOptions {
     std::optional<double> timeout;  // seconds; no value: wait as long as the program runs
     bool raise_exception = false;
@@ -16,10 +19,17 @@ struct RunOptions {
     // with SIGXFSZ (returncode -SIGXFSZ), without a core file. For programs that write
     // what a remote side sends, which could otherwise fill the disk.
     std::optional<std::uint64_t> max_file_size;
-    // Text the program reads on its standard input, through a pipe that holds it whole
-    // before the program starts: what must reach the program through neither its command
-    // line nor a named file (a password). No value: the runner's own standard input.
+    // Text the program reads through a pipe that holds it whole before the program starts:
+    // what must reach the program through neither its command line nor a named file (a
+    // password). No value: no such pipe.
     std::optional<std::string> input;
+    // Where the program finds `input`: its standard input, or descriptor 3, for a program
+    // that reads a file by name and is pointed at "/proc/self/fd/3"; its standard input is
+    // then the runner's own, as it is without `input`.
+    int input_descriptor = kStandardInput;
+    // "NAME=value" entries that the program's environment holds in place of the runner's
+    // own of those names.
+    std::vector<std::string> environment;
 };
 
 // What one program left: its standard output and, when it ran to an end, its exit

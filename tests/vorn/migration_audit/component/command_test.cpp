@@ -13,6 +13,7 @@
 #include "testkit/testkit.hpp"
 #include "vorn/migration_audit/component/command/run_failure.hpp"
 #include "vorn/runtime/errors.hpp"
+#include "vorn/runtime/text.hpp"
 
 namespace vorn::command {
 namespace {
@@ -21,6 +22,8 @@ using logger::Level;
 using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::IsEmpty;
+using testing::Not;
+using testing::SizeIs;
 using testing::StartsWith;
 
 TEST(CommandSingle, ReturnsStdoutWithUniformLineEnds) {
@@ -232,6 +235,40 @@ TEST(CommandSingle, GivenInputArrivesThroughAPipeAndEnds) {
               std::nullopt);
     ASSERT_EQ(logs.at(Level::ERROR).size(), 1u);
     EXPECT_THAT(logs.at(Level::ERROR)[0], StartsWith("Command error : standard input of"));
+}
+
+// A program that reads a file by name gets the text on descriptor 3, the only one beyond
+// the standard three that it inherits, its standard input staying the runner's own; the
+// environment entries given replace the runner's own of those names.
+TEST(CommandSingle, InputOnDescriptor3AndGivenEnvironmentReachTheProgramAlone) {
+    const testkit::ScopedEnv home("HOME", "/root/own");
+    const testkit::ScopedEnv marker("VORN_TEST_MARKER", "kept");
+    const std::string read_back =
+        "cat /proc/self/fd/3; echo; "
+        "for f in /proc/$$/fd/*; do [ -e $f ] && printf '%s ' ${f##*/}; done; echo; "
+        "readlink /proc/$$/fd/0 /proc/$$/fd/3; echo \"$HOME $VORN_TEST_MARKER $EXTRA\"; "
+        "env | grep -c '^HOME='";
+    const auto lines = runtime::splitlines(Command::run_single_cmd(
+        {"sh", "-c", read_back}, {.input = "machine \"h\" login \"a\" password \"b\"\n",
+                                  .input_descriptor = kFirstExtraDescriptor,
+                                  .environment = {"HOME=/tmp/private", "EXTRA=x y"}}));
+    ASSERT_THAT(lines, SizeIs(7));
+    EXPECT_EQ(lines[0], "machine \"h\" login \"a\" password \"b\"");
+    EXPECT_EQ(lines[1], "");
+    EXPECT_EQ(lines[2], "0 1 2 3 ");
+    EXPECT_THAT(lines[3], Not(StartsWith("pipe:")));
+    EXPECT_THAT(lines[4], StartsWith("pipe:["));
+    EXPECT_EQ(lines[5], "/tmp/private kept x y");
+    EXPECT_EQ(lines[6], "1");
+
+    try {
+        Command::run_single_cmd({"true"}, {.raise_exception = true,
+                                           .input = std::string(8 * 1024 * 1024, 'x'),
+                                           .input_descriptor = kFirstExtraDescriptor});
+        ADD_FAILURE() << "the input went through";
+    } catch (const runtime::ValueError& e) {
+        EXPECT_THAT(e.what(), HasSubstr("input on descriptor 3 of 8388608 bytes is more than"));
+    }
 }
 
 TEST(CommandText, CommandsAreWrittenAsQuotedLists) {

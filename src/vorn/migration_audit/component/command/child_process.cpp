@@ -58,18 +58,31 @@ class SpawnSetup {
     posix_spawn_file_actions_t actions_;
 };
 
+// The name of an environment entry, with its "=".
+std::string_view entry_name(std::string_view entry) {
+    const std::size_t equals = entry.find('=');
+    return equals == std::string_view::npos ? entry : entry.substr(0, equals + 1);
+}
+
 // The caller's environment with the C locale: the answers of rpm, yum, grep and nm are
 // read by their English texts ("no package provides", "not owned by any package"), which
-// a translated program would not print.
+// a translated program would not print. The given entries replace the caller's own.
 class ChildEnvironment {
   public:
-    ChildEnvironment() {
+    explicit ChildEnvironment(const std::vector<std::string>* given) {
+        const auto replaced = [&](std::string_view entry) {
+            return given && std::any_of(given->begin(), given->end(), [&](const auto& item) {
+                       return entry_name(item) == entry_name(entry);
+                   });
+        };
         for (char** item = environ; *item; ++item) {
             const std::string_view entry(*item);
-            if (entry.starts_with("LC_ALL=") || entry.starts_with("LANGUAGE=")) continue;
+            if (entry.starts_with("LC_ALL=") || entry.starts_with("LANGUAGE=") || replaced(entry))
+                continue;
             items_.emplace_back(entry);
         }
         items_.emplace_back("LC_ALL=C");
+        if (given) items_.insert(items_.end(), given->begin(), given->end());
         for (auto& item : items_) pointers_.push_back(item.data());
         pointers_.push_back(nullptr);
     }
@@ -138,8 +151,13 @@ pid_t reap(pid_t pid, int* status, bool no_hang) {
 
 StartedChild start_child(const ChildSpec& spec) {
     const auto& args = *spec.argv;
-    for (const auto& arg : args) {
-        if (arg.find('\0') != std::string::npos) throw runtime::ValueError("embedded null byte");
+    const auto holds_null = [](const std::string& text) {
+        return text.find('\0') != std::string::npos;
+    };
+    if (std::any_of(args.begin(), args.end(), holds_null) ||
+        (spec.environment &&
+         std::any_of(spec.environment->begin(), spec.environment->end(), holds_null))) {
+        throw runtime::ValueError("embedded null byte");
     }
     std::vector<char*> argv;
     for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
@@ -157,7 +175,7 @@ StartedChild start_child(const ChildSpec& spec) {
     const int stderr_fd = spec.discard_stderr ? devnull.get() : err.write.get();
 
     // A new session, default SIGPIPE and SIGXFSZ, an empty signal mask, and only the
-    // three standard streams passed on.
+    // three standard streams passed on, and descriptor 3 where one is given.
     SpawnSetup setup;
     sigset_t defaults, empty;
     sigemptyset(&defaults);
@@ -172,9 +190,11 @@ StartedChild start_child(const ChildSpec& spec) {
         posix_spawn_file_actions_adddup2(setup.actions(), *spec.stdin_fd, STDIN_FILENO);
     posix_spawn_file_actions_adddup2(setup.actions(), out.write.get(), STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(setup.actions(), stderr_fd, STDERR_FILENO);
-    posix_spawn_file_actions_addclosefrom_np(setup.actions(), 3);
+    // A descriptor that already is 3 loses its close-on-exec flag all the same.
+    if (spec.extra_fd) posix_spawn_file_actions_adddup2(setup.actions(), *spec.extra_fd, 3);
+    posix_spawn_file_actions_addclosefrom_np(setup.actions(), spec.extra_fd ? 4 : 3);
 
-    const ChildEnvironment environment;
+    const ChildEnvironment environment(spec.environment);
     pid_t pid = -1;
     {
         // The child is in a session of its own, out of reach of the terminal's signals:

@@ -45,10 +45,15 @@ struct Pipe {
 };
 Pipe make_pipe();
 
-// Where the child's standard input comes from: the runner's own (no value) or a descriptor.
 struct ChildSpec {
     const std::vector<std::string>* argv = nullptr;
+    // Where the child's standard input comes from: the runner's own (no value) or a
+    // descriptor.
     std::optional<int> stdin_fd;
+    // A descriptor the child gets as its descriptor 3, the only one beyond the standard three.
+    std::optional<int> extra_fd;
+    // "NAME=value" entries in place of the runner's own of those names; null: none.
+    const std::vector<std::string>* environment = nullptr;
     bool discard_stderr = false;
     // Bytes any file the program writes may reach (see RunOptions::max_file_size).
     std::optional<std::uint64_t> max_file_size;
