@@ -85,8 +85,8 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         pass
 
     def note(self):
-        entry = {'path': self.path, 'user_agent': self.headers.get('User-Agent'),
-                 'authorization': None}
+        entry = {'path': self.path, 'host': self.headers.get('Host'),
+                 'user_agent': self.headers.get('User-Agent'), 'authorization': None}
         authorization = self.headers.get('Authorization') or ''
         if authorization.startswith('Basic '):
             entry['authorization'] = base64.b64decode(authorization[6:]).decode('utf-8', 'replace')
@@ -97,18 +97,17 @@ class Handler(http.server.SimpleHTTPRequestHandler):
                              open('/proc/%s/cmdline' % pid, 'rb').read().split(b'\0')[:-1]]
             entry['environment'] = open('/proc/%s/environ' % pid, 'rb').read().decode(
                 'utf-8', 'replace')
-            try:
-                entry['stdin'] = os.readlink('/proc/%s/fd/0' % pid)
-            except OSError:
-                pass
+            for name, fd in (('stdin', 0), ('descriptor_3', 3)):
+                try:
+                    entry[name] = os.readlink('/proc/%s/fd/%d' % (pid, fd))
+                except OSError:
+                    pass
         with open(record, 'a') as out:
             out.write(json.dumps(entry) + '\n')
 
     def do_GET(self):
         if record:
             self.note()
-        if stall:
-            time.sleep(3600)
         expected = 'Basic ' + base64.b64encode(credentials.encode()).decode()
         if credentials and self.headers.get('Authorization') != expected:
             self.send_response(401)
@@ -116,7 +115,11 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             self.send_header('Content-Length', '0')
             self.end_headers()
             return
-        if redirect:
+        if stall:
+            time.sleep(3600)
+        if redirect.startswith('/') and self.path.startswith(redirect + '/'):
+            self.path = self.path[len(redirect):]
+        elif redirect:
             self.send_response(302)
             self.send_header('Location', redirect + self.path)
             self.send_header('Content-Length', '0')

@@ -38,12 +38,14 @@ int free_port();
 struct ServeOptions {
     // "user:password" that every request must carry (Basic authentication); "" asks none.
     std::string credentials;
-    // Where a JSON line per request goes: "path", "user_agent", "authorization" (the
-    // "user:password" of a Basic authorization, else null), and of the program at the
-    // other end of the connection, as /proc shows it, "pid", "argv", "environment" (its entries
-    // joined by NUL bytes) and "stdin" (what its standard input is). "" notes nothing.
+    // Where a JSON line per request goes: "path", "host" (its Host header), "user_agent",
+    // "authorization" (the "user:password" of a Basic authorization, else null), and of the
+    // program at the other end of the connection, as /proc shows it, "pid", "argv",
+    // "environment" (its entries joined by NUL bytes), "stdin" and "descriptor_3" (what its
+    // descriptors 0 and 3 are). "" notes nothing.
     std::filesystem::path record;
-    // Each request, once noted, waits until the server is stopped.
+    // Each request that passes the authentication, once noted, waits until the server is
+    // stopped.
     bool stall = false;
     // A PEM file with the key and certificate of an HTTPS server; "" serves plain HTTP.
     std::filesystem::path tls_pem;
@@ -53,7 +55,8 @@ struct ServeOptions {
     // The loopback address to listen on.
     std::string host = "127.0.0.1";
     // Where each request that passes the authentication is sent on: the path is appended
-    // to this address in a 302 answer. "" serves the file.
+    // to this address in a 302 answer. An address that is a path alone ("/moved") is one
+    // of this server, where the file is served whose path follows it. "" serves the file.
     std::string redirect;
 };
 

@@ -45,6 +45,8 @@ class LogCapture {
 class ScopedEnv {
   public:
     ScopedEnv(const char* name, const std::string& value);
+    // Unsets it for the scope.
+    ScopedEnv(const char* name, std::nullopt_t);
     ~ScopedEnv();
     ScopedEnv(const ScopedEnv&) = delete;
     ScopedEnv& operator=(const ScopedEnv&) = delete;

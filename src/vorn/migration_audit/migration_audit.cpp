@@ -19,6 +19,7 @@
 #include "vorn/migration_audit/component/decompress/inflate_maker.hpp"
 #include "vorn/migration_audit/component/shared_trait.hpp"
 #include "vorn/migration_audit/datastruct/target_record_access/stale_wget_settings.hpp"
+#include "vorn/migration_audit/datastruct/target_record_access/wget_home.hpp"
 #include "vorn/migration_audit/tool/configs.hpp"
 #include "vorn/migration_audit/tool/exception.hpp"
 #include "vorn/migration_audit/tool/logs.hpp"
@@ -181,7 +182,8 @@ void MigrationAudit::remove_leftovers() noexcept {
         const int removed = route_builder::remove_abandoned_temp_folders() +
                             pkg_harvest::remove_abandoned_unowned_markers() +
                             pkg_audit::PkgAudit::empty_abandoned_fetches(debug_dir()) +
-                            target_record_access::remove_stale_wget_settings();
+                            target_record_access::remove_stale_wget_settings() +
+                            target_record_access::remove_abandoned_wget_homes();
         if (removed > 0) {
             LOG.info("%s", "removed " + std::to_string(removed) +
                                " folders left by runs that were killed");

@@ -971,5 +971,57 @@ TEST_F(MigrationAuditTest, ARunRemovesTheTemporaryFoldersOfRunsKilledOutrightOnl
     EXPECT_THAT(work_entries(".unpacking-"), IsEmpty());
 }
 
+// kill -9 of a run and its children while wget fetches with a password: no file holds the
+// password, and the home folder that wget had, all that the killed run put in the
+// temporary directory, goes with the next run.
+TEST_F(MigrationAuditTest, WhatARunKilledDuringAPasswordFetchLeftHoldsNoPasswordAndGoes) {
+    const fs::path repo = scratch_ / "repo";
+    repo_test::make_repo(repo, repo_test::shared_rpms({"drvtest-alpha", "drvtest-beta"}));
+    const std::string secret = "S3cr/et#PW?1";
+    const fs::path record = scratch_ / "requests.jsonl";
+    repo_test::HttpServer server(
+        repo, {.credentials = "alice:" + secret, .record = record, .stall = true});
+    const fs::path temporary = scratch_ / "tmp";
+    fs::create_directory(temporary);
+    const testkit::ScopedEnv tmpdir("TMPDIR", temporary.string());
+    const CollectionSpec spec{.kinds = {kPackages}};
+    const fs::path path = archive({spec});
+
+    testkit::LauncherProcess killed({"audit", "--other-os-data", path.string(), "--repo-sources",
+                                     "http://alice:" + secret + "@" + server.url().substr(7),
+                                     "--target-os-name", kDest});
+    // Until wget has been let in with the password.
+    ASSERT_TRUE(while_running(killed, [&] {
+        return fs::exists(record) && testkit::read_file(record).find("alice:") != std::string::npos;
+    })) << killed.output();
+    killed.kill_outright();
+    // What the run made there, the test's own folders apart.
+    const auto run_entries = [&] {
+        std::vector<fs::path> found;
+        for (const auto& entry : fs::directory_iterator(temporary))
+            if (!entry.path().filename().string().starts_with("vorn-test-"))
+                found.push_back(entry.path());
+        return found;
+    };
+    const std::vector<fs::path> left = run_entries();
+    ASSERT_THAT(left, testing::SizeIs(1));
+    EXPECT_THAT(left[0].filename().string(), testing::StartsWith("vorn-wget-home-"));
+    for (const fs::path tree : {temporary, fs::path("/opt"), fs::path("/var/log")}) {
+        for (const auto& entry : fs::recursive_directory_iterator(tree)) {
+            if (entry.is_symlink() || !entry.is_regular_file()) continue;
+            const std::string text = testkit::read_file(entry.path());
+            for (const auto& piece : repo_test::password_pieces(secret))
+                EXPECT_THAT(text, Not(HasSubstr(piece))) << entry.path();
+        }
+    }
+
+    const CollectionSpec none{.kinds = {}};
+    const auto normal =
+        testkit::run_launcher({"audit", "--other-os-data", archive({none}, "small.tar.gz").string(),
+                               "--target-os-name", kDest});
+    EXPECT_TRUE(WIFEXITED(normal.status) && WEXITSTATUS(normal.status) == 0) << normal.output;
+    EXPECT_THAT(run_entries(), IsEmpty());
+}
+
 }  // namespace
 }  // namespace vorn::migration_audit

@@ -656,9 +656,11 @@ TEST_F(TargetRecordAccessTest, APasswordStaysMaskedWhenTheDownloadTimesOut) {
               "download file error http://reader:******@127.0.0.1:" +
                   std::to_string(server.port()) + "/repo/repodata/repomd.xml");
     const auto errors = logs.at(Level::ERROR);
-    // The command line carries no address: wget reads it from its standard input.
+    // The command line carries the address without its user part.
     EXPECT_THAT(errors, Contains(AllOf(StartsWith("Command timeout : ['wget'"),
-                                       HasSubstr("'-i', '-', '-O'"), HasSubstr("repomd.xml']"))));
+                                       HasSubstr("'-e', 'netrc=on', 'http://127.0.0.1:" +
+                                                 std::to_string(server.port()) +
+                                                 "/repo/repodata/repomd.xml', '-O'"))));
     for (const auto& line : logs.messages()) EXPECT_THAT(line, Not(HasSubstr("s3cret")));
 }
 

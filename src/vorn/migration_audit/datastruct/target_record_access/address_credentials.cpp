@@ -24,9 +24,11 @@ bool is_unreserved(char c) {
     return (byte < 0x80 && std::isalnum(byte)) || c == '-' || c == '.' || c == '_' || c == '~';
 }
 
-// A registered name's characters, percent-encoded ones included.
+// A registered name's characters, percent-encoded ones included, and the non-ASCII
+// letters of an internationalized name (RFC 3987) as their UTF-8 bytes.
 bool is_name_character(char c) {
-    return is_unreserved(c) || c == '%' || kSubDelimiters.find(c) != std::string_view::npos;
+    return is_unreserved(c) || c == '%' || static_cast<unsigned char>(c) >= 0x80 ||
+           kSubDelimiters.find(c) != std::string_view::npos;
 }
 
 // An IPv6 or future literal between its brackets, with an optional zone ("%25eth0").
@@ -37,10 +39,15 @@ bool is_literal(std::string_view text) {
                        [](char c) { return is_name_character(c) || c == ':'; });
 }
 
+// Digits of a value up to 65535, leading zeros as many as there are, or none at all.
 bool is_port(std::string_view digits) {
-    if (digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string_view::npos)
-        return false;
-    return digits.empty() || std::stoi(std::string(digits)) <= 65535;
+    long value = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + (c - '0');
+        if (value > 65535) return false;
+    }
+    return true;
 }
 
 // "host", "host:port", "[literal]" or "[literal]:port".
@@ -74,20 +81,6 @@ std::string percent_decoded(std::string_view text) {
             }
         }
         out += text[i];
-    }
-    return out;
-}
-
-std::string percent_encoded(const std::string& text) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string out;
-    for (const char c : text) {
-        if (is_unreserved(c)) {
-            out += c;
-            continue;
-        }
-        const auto byte = static_cast<unsigned char>(c);
-        out += {'%', kDigits[byte >> 4], kDigits[byte & 0xF]};
     }
     return out;
 }
@@ -132,10 +125,18 @@ std::optional<AddressCredentials> split_credentials(const std::string& address) 
     return taken_apart(address, authority, *password);
 }
 
-std::string encoded_address(const AddressCredentials& credentials) {
-    const std::size_t authority = credentials.address.find("://") + 3;
-    return credentials.address.substr(0, authority) + percent_encoded(credentials.user) + ":" +
-           percent_encoded(credentials.password) + "@" + credentials.address.substr(authority);
+std::string host_of(const std::string& address) {
+    const std::size_t scheme_end = address.find("://");
+    if (scheme_end == std::string::npos) return {};
+    const std::string_view text(address);
+    const std::size_t from = scheme_end + 3;
+    const std::size_t end = std::min(text.find_first_of("/?#", from), text.size());
+    const std::string_view authority = text.substr(from, end - from);
+    std::string_view host = authority.substr(0, authority.find(':'));
+    if (authority.starts_with('[')) host = authority.substr(1, authority.find(']') - 1);
+    std::string decoded = percent_decoded(host);
+    for (char& c : decoded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return decoded;
 }
 
 }  // namespace vorn::target_record_access

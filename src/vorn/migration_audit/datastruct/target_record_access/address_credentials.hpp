@@ -1,7 +1,7 @@
 #pragma once
 // The user name and password of a download address, taken apart as the address syntax
 // reads them, so that the fetch asks the host the address names and hands the password
-// to nothing but wget.
+// to nothing but wget, for that host alone.
 #include <optional>
 #include <string>
 
@@ -22,8 +22,9 @@ struct AddressCredentials {
 // first "@" that a valid host and port follow, the one reading such an address has.
 std::optional<AddressCredentials> split_credentials(const std::string& address);
 
-// The address with its user name and password put back percent-encoded whole: wget reads
-// exactly them from it, whatever characters they hold.
-std::string encoded_address(const AddressCredentials& credentials);
+// The host of an address without a user part, as wget names it when it looks for the
+// host's credentials: without the brackets of an IPv6 literal, each "%XX" decoded, ASCII
+// letters in lower case.
+std::string host_of(const std::string& address);
 
 }  // namespace vorn::target_record_access

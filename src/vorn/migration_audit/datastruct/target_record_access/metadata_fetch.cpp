@@ -116,11 +116,11 @@ void DestDatabaseOperate::_download_file_by_cmd(const std::string& url_address,
     const MetadataBudget& budget = budget_for(data_result);
     for (int run = 0; run < kAttempts; ++run) {
         budget.check_time(mask_address(url_address));
-        const auto finished = command::Command::run_single_cmd_status(
-            cmd, {.timeout = budget.run_seconds(timeout),
-                  .raise_exception = false,
-                  .max_file_size = max_bytes,
-                  .input = credentials ? credentials->input() : std::nullopt});
+        command::RunOptions options{.timeout = budget.run_seconds(timeout),
+                                    .raise_exception = false,
+                                    .max_file_size = max_bytes};
+        if (credentials) credentials->add_to(options);
+        const auto finished = command::Command::run_single_cmd_status(cmd, options);
         const auto stop = download_stop(finished, bound, cmd.front());
         if (finished.returncode != 0) remove_failed_target(file_path);
         if (stop)
