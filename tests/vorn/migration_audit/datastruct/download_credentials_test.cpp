@@ -128,6 +128,9 @@ TEST(DownloadCredentials, WgetIsGivenTheBareAddressAndANetrcEntryForItsHost) {
         EXPECT_THAT(folders[0].filename().string(), StartsWith("vorn-wget-home-"));
         EXPECT_EQ(fs::status(folders[0]).permissions(), fs::perms::owner_all);
         EXPECT_EQ(fs::read_symlink(folders[0] / ".netrc"), "/proc/self/fd/3");
+        // Its run lives: no sweep takes it.
+        EXPECT_EQ(remove_abandoned_wget_homes(), 0);
+        EXPECT_TRUE(fs::exists(folders[0]));
 
         command::RunOptions options;
         secret.add_to(options);

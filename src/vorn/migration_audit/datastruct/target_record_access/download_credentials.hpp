@@ -4,8 +4,9 @@
 // named file, which a run killed outright would leave behind: wget is given the address
 // without its user part, as it stands otherwise, and finds the user name and password in
 // a ".netrc" entry for the address's host that it reads from a pipe. wget hands such
-// credentials to that host alone, after its own challenge, and to no host a redirect
-// leads to. An address without a password is handed over on the command line as it stands.
+// credentials to that host alone (at any of its ports), after its own challenge, and to
+// no other host a redirect leads to. An address without a password is handed over on the
+// command line as it stands.
 #include <optional>
 #include <string>
 #include <vector>
