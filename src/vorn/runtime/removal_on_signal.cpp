@@ -19,8 +19,8 @@ namespace vorn::runtime {
 
 namespace {
 
-// A run holds its temporary folder, and during the metadata fetch the tree being filled
-// and an unpacking's hidden file: three at once, with room to spare.
+// A run holds its temporary folder, and during the metadata fetch the tree being filled,
+// an unpacking's hidden file and wget's home folder: four at once, with room to spare.
 constexpr int kSlots = 8;
 // Every catchable signal whose default action ends the process and that a user or a
 // dropped session sends: Ctrl-C, kill, a closed SSH connection, Ctrl-\.

@@ -58,31 +58,30 @@ class SpawnSetup {
     posix_spawn_file_actions_t actions_;
 };
 
-// The name of an environment entry, with its "=".
+// The name part of a "NAME=value" entry, with its "=".
 std::string_view entry_name(std::string_view entry) {
-    const std::size_t equals = entry.find('=');
-    return equals == std::string_view::npos ? entry : entry.substr(0, equals + 1);
+    return entry.substr(0, entry.find('=') + 1);
 }
 
 // The caller's environment with the C locale: the answers of rpm, yum, grep and nm are
 // read by their English texts ("no package provides", "not owned by any package"), which
-// a translated program would not print. The given entries replace the caller's own.
+// a translated program would not print. The entries the caller added for this one child
+// replace the inherited ones of their names.
 class ChildEnvironment {
   public:
-    explicit ChildEnvironment(const std::vector<std::string>* given) {
-        const auto replaced = [&](std::string_view entry) {
-            return given && std::any_of(given->begin(), given->end(), [&](const auto& item) {
-                       return entry_name(item) == entry_name(entry);
-                   });
-        };
+    explicit ChildEnvironment(const std::vector<std::string>* added) {
+        std::vector<std::string_view> replaced{"LC_ALL=", "LANGUAGE="};
+        if (added) {
+            for (const auto& entry : *added) replaced.push_back(entry_name(entry));
+        }
         for (char** item = environ; *item; ++item) {
             const std::string_view entry(*item);
-            if (entry.starts_with("LC_ALL=") || entry.starts_with("LANGUAGE=") || replaced(entry))
+            if (std::find(replaced.begin(), replaced.end(), entry_name(entry)) != replaced.end())
                 continue;
             items_.emplace_back(entry);
         }
+        if (added) items_.insert(items_.end(), added->begin(), added->end());
         items_.emplace_back("LC_ALL=C");
-        if (given) items_.insert(items_.end(), given->begin(), given->end());
         for (auto& item : items_) pointers_.push_back(item.data());
         pointers_.push_back(nullptr);
     }

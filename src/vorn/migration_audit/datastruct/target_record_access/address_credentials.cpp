@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "vorn/runtime/address_mask.hpp"
+#include "vorn/runtime/text.hpp"
 
 namespace vorn::target_record_access {
 
@@ -134,9 +135,7 @@ std::string host_of(const std::string& address) {
     const std::string_view authority = text.substr(from, end - from);
     std::string_view host = authority.substr(0, authority.find(':'));
     if (authority.starts_with('[')) host = authority.substr(1, authority.find(']') - 1);
-    std::string decoded = percent_decoded(host);
-    for (char& c : decoded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return decoded;
+    return runtime::to_lower(percent_decoded(host));
 }
 
 }  // namespace vorn::target_record_access
