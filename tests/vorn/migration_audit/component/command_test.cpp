@@ -1,5 +1,6 @@
 #include "vorn/migration_audit/component/command.hpp"
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -268,6 +269,53 @@ TEST(CommandSingle, InputOnDescriptor3AndGivenEnvironmentReachTheProgramAlone) {
         ADD_FAILURE() << "the input went through";
     } catch (const runtime::ValueError& e) {
         EXPECT_THAT(e.what(), HasSubstr("input on descriptor 3 of 8388608 bytes is more than"));
+    }
+}
+
+// The standard streams of this process that are closed while the object lives, as a
+// runner started without them has them; gtest writes nothing meanwhile.
+class ClosedStandardStreams {
+  public:
+    explicit ClosedStandardStreams(const std::vector<int>& closed) {
+        for (const int fd : closed) {
+            saved_.emplace_back(fd, ::fcntl(fd, F_DUPFD_CLOEXEC, 10));
+            ::close(fd);
+        }
+    }
+    ~ClosedStandardStreams() {
+        for (const auto& [fd, copy] : saved_) {
+            ::dup2(copy, fd);
+            ::close(copy);
+        }
+    }
+    ClosedStandardStreams(const ClosedStandardStreams&) = delete;
+    ClosedStandardStreams& operator=(const ClosedStandardStreams&) = delete;
+
+  private:
+    std::vector<std::pair<int, int>> saved_;
+};
+
+// The runner's own pipes then take the lowest free numbers, those of the copies the
+// program gets: each still reaches the program on its own descriptor.
+TEST(CommandSingle, PipesReachTheProgramWhenTheRunnerHasAStandardStreamClosed) {
+    const std::vector<std::vector<int>> closed_sets = {{0}, {1}, {2}, {0, 1}, {1, 2}, {0, 1, 2}};
+    for (const auto& closed : closed_sets) {
+        for (const int descriptor : {kStandardInput, kFirstExtraDescriptor}) {
+            SCOPED_TRACE(testing::PrintToString(closed) + " input on " +
+                         std::to_string(descriptor));
+            const std::string program =
+                descriptor == kStandardInput ? "cat" : "cat /proc/self/fd/3";
+            CompletedRun run;
+            {
+                const ClosedStandardStreams closing(closed);
+                run = Command::run_single_cmd_status(
+                    {"sh", "-c", program + "; echo to-error >&2"},
+                    {.timeout = 20, .input = "the input\n", .input_descriptor = descriptor});
+            }
+            EXPECT_EQ(run.returncode, 0);
+            EXPECT_EQ(run.out, "the input\n");
+            EXPECT_EQ(run.err, "to-error\n");
+        }
     }
 }
 

@@ -127,6 +127,22 @@ class ChildFileLimits {
     rlimit core_{};
 };
 
+// The child's descriptor beyond the standard three, and the lowest it gets no copy onto.
+constexpr int kExtraDescriptor = 3;
+constexpr int kFirstUncopiedDescriptor = kExtraDescriptor + 1;
+
+// A descriptor the child gets a copy of must lie clear of the numbers 0 to 3 that the
+// copies fill: one made before it would overwrite it there. A runner started with a
+// standard stream closed gets its pipes on those numbers. A copy above them, kept in
+// copies until the spawn is done, stands in for such a descriptor.
+int clear_of_copies(int fd, std::vector<Fd>& copies) {
+    if (fd >= kFirstUncopiedDescriptor) return fd;
+    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, kFirstUncopiedDescriptor);
+    if (copy < 0) runtime::raise_os_error(errno);
+    copies.emplace_back(copy);
+    return copy;
+}
+
 std::mutex abandoned_mutex;
 std::vector<pid_t> abandoned_children;
 
@@ -171,7 +187,10 @@ StartedChild start_child(const ChildSpec& spec) {
     } else {
         err = make_pipe();
     }
-    const int stderr_fd = spec.discard_stderr ? devnull.get() : err.write.get();
+    std::vector<Fd> copies;
+    const int stdout_fd = clear_of_copies(out.write.get(), copies);
+    const int stderr_fd =
+        clear_of_copies(spec.discard_stderr ? devnull.get() : err.write.get(), copies);
 
     // A new session, default SIGPIPE and SIGXFSZ, an empty signal mask, and only the
     // three standard streams passed on, and descriptor 3 where one is given.
@@ -185,13 +204,18 @@ StartedChild start_child(const ChildSpec& spec) {
     posix_spawnattr_setsigmask(setup.attr(), &empty);
     posix_spawnattr_setflags(setup.attr(),
                              POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-    if (spec.stdin_fd)
-        posix_spawn_file_actions_adddup2(setup.actions(), *spec.stdin_fd, STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(setup.actions(), out.write.get(), STDOUT_FILENO);
+    if (spec.stdin_fd) {
+        posix_spawn_file_actions_adddup2(setup.actions(), clear_of_copies(*spec.stdin_fd, copies),
+                                         STDIN_FILENO);
+    }
+    posix_spawn_file_actions_adddup2(setup.actions(), stdout_fd, STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(setup.actions(), stderr_fd, STDERR_FILENO);
-    // A descriptor that already is 3 loses its close-on-exec flag all the same.
-    if (spec.extra_fd) posix_spawn_file_actions_adddup2(setup.actions(), *spec.extra_fd, 3);
-    posix_spawn_file_actions_addclosefrom_np(setup.actions(), spec.extra_fd ? 4 : 3);
+    if (spec.extra_fd) {
+        posix_spawn_file_actions_adddup2(setup.actions(), clear_of_copies(*spec.extra_fd, copies),
+                                         kExtraDescriptor);
+    }
+    posix_spawn_file_actions_addclosefrom_np(
+        setup.actions(), spec.extra_fd ? kFirstUncopiedDescriptor : kExtraDescriptor);
 
     const ChildEnvironment environment(spec.environment);
     pid_t pid = -1;
