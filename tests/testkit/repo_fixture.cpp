@@ -86,7 +86,8 @@ class Handler(http.server.SimpleHTTPRequestHandler):
 
     def note(self):
         entry = {'path': self.path, 'host': self.headers.get('Host'),
-                 'user_agent': self.headers.get('User-Agent'), 'authorization': None}
+                 'user_agent': self.headers.get('User-Agent'), 'cookie': self.headers.get('Cookie'),
+                 'authorization': None}
         authorization = self.headers.get('Authorization') or ''
         if authorization.startswith('Basic '):
             entry['authorization'] = base64.b64decode(authorization[6:]).decode('utf-8', 'replace')

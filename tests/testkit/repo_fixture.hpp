@@ -39,10 +39,11 @@ struct ServeOptions {
     // "user:password" that every request must carry (Basic authentication); "" asks none.
     std::string credentials;
     // Where a JSON line per request goes: "path", "host" (its Host header), "user_agent",
-    // "authorization" (the "user:password" of a Basic authorization, else null), and of the
-    // program at the other end of the connection, as /proc shows it, "pid", "argv",
-    // "environment" (its entries joined by NUL bytes), "stdin" and "descriptor_3" (what its
-    // descriptors 0 and 3 are). "" notes nothing.
+    // "cookie" (its Cookie header, else null), "authorization" (the "user:password" of a
+    // Basic authorization, else null), and of the program at the other end of the
+    // connection, as /proc shows it, "pid", "argv", "environment" (its entries joined by NUL
+    // bytes), "stdin" and "descriptor_3" (what its descriptors 0 and 3 are). "" notes
+    // nothing.
     std::filesystem::path record;
     // Each request that passes the authentication, once noted, waits until the server is
     // stopped.

@@ -1,6 +1,7 @@
 #pragma once
 // Helpers shared by the tests: scratch folders, captured log lines, fixture paths.
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -58,6 +59,9 @@ class ScopedEnv {
 
 void write_file(const std::filesystem::path& path, const std::string& content);
 std::string read_file(const std::filesystem::path& path);
+// Every entry below a folder, by its path there: a file's text, a link's target after
+// "-> ", "folder" for a folder. Links are not followed.
+std::map<std::string, std::string> tree_contents(const std::filesystem::path& folder);
 
 // tests/fixtures in the source tree: recorded files that tests read as they stand.
 std::filesystem::path fixtures_dir();

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -973,7 +974,7 @@ TEST_F(MigrationAuditTest, ARunRemovesTheTemporaryFoldersOfRunsKilledOutrightOnl
 
 // kill -9 of a run and its children while wget fetches with a password: no file holds the
 // password, and the home folder that wget had, all that the killed run put in the
-// temporary directory, goes with the next run.
+// temporary directory, goes with the next run, its links without what they lead to.
 TEST_F(MigrationAuditTest, WhatARunKilledDuringAPasswordFetchLeftHoldsNoPasswordAndGoes) {
     const fs::path repo = scratch_ / "repo";
     repo_test::make_repo(repo, repo_test::shared_rpms({"drvtest-alpha", "drvtest-beta"}));
@@ -986,6 +987,20 @@ TEST_F(MigrationAuditTest, WhatARunKilledDuringAPasswordFetchLeftHoldsNoPassword
     const testkit::ScopedEnv tmpdir("TMPDIR", temporary.string());
     const CollectionSpec spec{.kinds = {kPackages}};
     const fs::path path = archive({spec});
+    // What wget's home links to in the user's own: it stays whatever removes the links.
+    const fs::path home = db_.home();
+    const std::map<std::string, std::string> own_files = {
+        {".wgetrc", "user_agent = vorn-own-settings\n"},
+        {".netrc", "machine 127.0.0.1 login alice password OtherPassword\n"},
+        {"jar.txt", "# no cookies\n"},
+        {"certs/ca.pem", "not a certificate\n"}};
+    for (const auto& [name, text] : own_files) testkit::write_file(home / name, text);
+    const auto own_files_stay = [&] {
+        for (const auto& [name, text] : own_files) {
+            EXPECT_TRUE(fs::is_regular_file(home / name)) << name;
+            if (fs::is_regular_file(home / name)) EXPECT_EQ(testkit::read_file(home / name), text);
+        }
+    };
 
     testkit::LauncherProcess killed({"audit", "--other-os-data", path.string(), "--repo-sources",
                                      "http://alice:" + secret + "@" + server.url().substr(7),
@@ -1014,6 +1029,7 @@ TEST_F(MigrationAuditTest, WhatARunKilledDuringAPasswordFetchLeftHoldsNoPassword
                 EXPECT_THAT(text, Not(HasSubstr(piece))) << entry.path();
         }
     }
+    own_files_stay();
 
     const CollectionSpec none{.kinds = {}};
     const auto normal =
@@ -1021,6 +1037,7 @@ TEST_F(MigrationAuditTest, WhatARunKilledDuringAPasswordFetchLeftHoldsNoPassword
                                "--target-os-name", kDest});
     EXPECT_TRUE(WIFEXITED(normal.status) && WEXITSTATUS(normal.status) == 0) << normal.output;
     EXPECT_THAT(run_entries(), IsEmpty());
+    own_files_stay();
 }
 
 }  // namespace

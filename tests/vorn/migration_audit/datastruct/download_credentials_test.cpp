@@ -29,6 +29,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using repo_test::HttpServer;
+using testing::AllOf;
 using testing::Contains;
 using testing::ElementsAre;
 using testing::HasSubstr;
@@ -106,20 +107,22 @@ TEST(DownloadCredentials, AHostIsNamedAsWgetLooksItsCredentialsUp) {
          "b\xc3\xbc"
          "cher.example"},
         {"http://host", "host"},
+        {"http://alice@Host:8080/r@x", "host"},
     };
     for (const auto& [address, host] : cases) EXPECT_EQ(host_of(address), host) << address;
 }
 
-// wget gets the address without its user part, otherwise as it stands, and a ".netrc"
+// wget gets the address with its user name alone, otherwise as it stands, and a ".netrc"
 // entry whose quoted tokens it reads back exactly; a home folder, which holds nothing
 // secret, names that entry while the credentials live.
-TEST(DownloadCredentials, WgetIsGivenTheBareAddressAndANetrcEntryForItsHost) {
+TEST(DownloadCredentials, WgetIsGivenTheAddressWithItsUserAndANetrcEntryForItsHost) {
     testkit::TempDir tmp;
     const testkit::ScopedEnv temporary("TMPDIR", tmp.path().string());
+    const testkit::ScopedEnv home("HOME", (tmp / "none").string());
     {
         const DownloadCredentials secret("http://alice:S3cr/e t\"\\#@Host:8080/r/repomd.xml");
         EXPECT_THAT(secret.arguments(),
-                    ElementsAre("-e", "netrc=on", "http://Host:8080/r/repomd.xml"));
+                    ElementsAre("-e", "netrc=on", "http://alice@Host:8080/r/repomd.xml"));
         ASSERT_TRUE(secret.netrc());
         EXPECT_EQ(*secret.netrc(),
                   "machine \"host\" login \"alice\" password \"S3cr/e t\\\"\\\\#\"\n");
@@ -136,19 +139,37 @@ TEST(DownloadCredentials, WgetIsGivenTheBareAddressAndANetrcEntryForItsHost) {
         secret.add_to(options);
         EXPECT_EQ(options.input, secret.netrc());
         EXPECT_EQ(options.input_descriptor, 3);
-        EXPECT_THAT(options.environment, Contains("HOME=" + folders[0].string()));
+        EXPECT_THAT(options.environment, ElementsAre("HOME=" + folders[0].string()));
 
         const DownloadCredentials unicode("http://%C3%A9l%C3%A8ve:p%C3%A9@[::1]/r");
-        EXPECT_THAT(unicode.arguments(), ElementsAre("-e", "netrc=on", "http://[::1]/r"));
         EXPECT_EQ(*unicode.netrc(),
                   "machine \"::1\" login \"\xc3\xa9l\xc3\xa8ve\" password "
                   "\"p\xc3\xa9\"\n");
     }
     EXPECT_TRUE(fs::is_empty(tmp.path()));
 
+    // The user name goes into the address percent-encoded, but for what needs no encoding.
+    const std::pair<std::string, std::string> users[] = {
+        {"http://%C3%A9l%C3%A8ve:p%C3%A9@[::1]/r", "http://%C3%A9l%C3%A8ve@[::1]/r"},
+        {"http://al%2Fice:p%3Fw@host/r", "http://al%2Fice@host/r"},
+        {"https://a-l.i_c~e%20%40%3A%25%2b:pw@host/r", "https://a-l.i_c~e%20%40%3A%25%2B@host/r"},
+        // wget reads no empty user name in an address: the host's entry stands for it.
+        {"http://:pw@host/r", "http://host/r"},
+    };
+    for (const auto& [address, named] : users) {
+        const DownloadCredentials credentials(address);
+        EXPECT_THAT(credentials.arguments(), ElementsAre("-e", "netrc=on", named));
+    }
+
     const std::string unicode_host =
         "http://b\xc3\xbc"
         "cher.example:8080/pub/el7@2024/";
+    const std::string user_and_unicode_host =
+        "http://alice@b\xc3\xbc"
+        "cher.example/r";
+    const std::string unicode_path =
+        "http://host/pub/b\xc3\xbc"
+        "cher/";
     for (const auto& [address, arguments] :
          std::vector<std::pair<std::string, std::vector<std::string>>>{
              {"http://host/r", {"http://host/r"}},
@@ -156,6 +177,9 @@ TEST(DownloadCredentials, WgetIsGivenTheBareAddressAndANetrcEntryForItsHost) {
              {"http://127.0.0.1:018080/pub/el7@2024/", {"http://127.0.0.1:018080/pub/el7@2024/"}},
              // Told that the address is UTF-8, wget asks for the host by its ASCII form.
              {unicode_host, {"--local-encoding=UTF-8", unicode_host}},
+             {user_and_unicode_host, {"--local-encoding=UTF-8", user_and_unicode_host}},
+             // Its host alone decides that.
+             {unicode_path, {unicode_path}},
          }) {
         const DownloadCredentials plain(address);
         EXPECT_EQ(plain.arguments(), arguments);
@@ -180,6 +204,8 @@ TEST(DownloadCredentials, CredentialsWgetCannotBeGivenAreRefusedClearly) {
          "cher.example:8080/r",
          "non-ASCII letters"},
         {"http://alice:S3cret@b%C3%BCcher.example/r", "non-ASCII letters"},
+        {"http://alice:S3cret@ho%0Ast/r",
+         "the host of http://alice:******@ho%0Ast/r holds a line break"},
     };
     for (const auto& [address, reason] : cases) {
         try {
@@ -194,24 +220,51 @@ TEST(DownloadCredentials, CredentialsWgetCannotBeGivenAreRefusedClearly) {
     EXPECT_TRUE(fs::is_empty(tmp.path()));
 }
 
-// The home folder names the user's own wget settings, which wget would no longer find
-// in it; WGETRC set by the user stays as it is, and one is never made up.
-TEST(WgetHome, TheUsersOwnSettingsStillApply) {
+// wget's home holds a link to each entry of the user's own, so that the user's wget
+// settings, and every "~/" in them, name what they name in a fetch without a password; the
+// user's own ".netrc" stays out. Its end removes the links, never what they lead to.
+TEST(WgetHome, MirrorsTheUsersHomeButItsNetrc) {
     testkit::TempDir tmp;
-    const testkit::ScopedEnv temporary("TMPDIR", tmp.path().string());
-    const testkit::ScopedEnv home("HOME", (tmp / "user").string());
-    fs::create_directory(tmp / "user");
-    const WgetHome wget_home;
+    const testkit::ScopedEnv temporary("TMPDIR", (tmp / "private").string());
+    const fs::path user = tmp / "user";
+    const testkit::ScopedEnv home("HOME", user.string());
+    fs::create_directories(tmp / "private");
+    testkit::write_file(user / ".wgetrc", "load_cookies = ~/jar.txt\n");
+    testkit::write_file(user / "jar.txt", "cookies\n");
+    testkit::write_file(user / ".netrc", "machine host login alice password other\n");
+    testkit::write_file(user / ".certs" / "ca.pem", "certificate\n");
+    testkit::write_file(user / ".vorn-run-lock", "the user's own\n");
+    fs::create_symlink("nowhere", user / "dangling");
     {
-        const testkit::ScopedEnv unset("WGETRC", std::nullopt);
-        EXPECT_THAT(wget_home.environment(), ElementsAre("HOME=" + wget_home.folder()));
-        testkit::write_file(tmp / "user" / ".wgetrc", "tries = 1\n");
-        EXPECT_THAT(wget_home.environment(),
-                    ElementsAre("HOME=" + wget_home.folder(),
-                                "WGETRC=" + (tmp / "user" / ".wgetrc").string()));
+        const WgetHome wget_home;
+        const fs::path folder = wget_home.folder();
+        EXPECT_THAT(wget_home.environment(), ElementsAre("HOME=" + folder.string()));
+        EXPECT_EQ(fs::read_symlink(folder / ".netrc"), "/proc/self/fd/3");
+        // wget makes ".wget-hsts" where its home names it.
+        for (const std::string name : {".wgetrc", "jar.txt", ".certs", "dangling", ".wget-hsts"})
+            EXPECT_EQ(fs::read_symlink(folder / name), user / name) << name;
+        EXPECT_EQ(testkit::read_file(folder / ".certs" / "ca.pem"), "certificate\n");
+        // Its own lock stays its own.
+        EXPECT_FALSE(fs::is_symlink(folder / ".vorn-run-lock"));
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder))
+            names.insert(entry.path().filename().string());
+        EXPECT_THAT(names, ElementsAre(".certs", ".netrc", ".vorn-run-lock", ".wget-hsts",
+                                       ".wgetrc", "dangling", "jar.txt"));
     }
-    const testkit::ScopedEnv own("WGETRC", "/srv/settings");
-    EXPECT_THAT(wget_home.environment(), ElementsAre("HOME=" + wget_home.folder()));
+    EXPECT_TRUE(fs::is_empty(tmp / "private"));
+    EXPECT_EQ(testkit::read_file(user / ".certs" / "ca.pem"), "certificate\n");
+    for (const std::string name : {".wgetrc", "jar.txt", ".netrc", ".vorn-run-lock"})
+        EXPECT_TRUE(fs::is_regular_file(user / name)) << name;
+    EXPECT_TRUE(fs::is_symlink(user / "dangling"));
+
+    // A home that cannot be listed has nothing to link.
+    const testkit::ScopedEnv missing("HOME", (tmp / "none").string());
+    const WgetHome bare;
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(bare.folder()))
+        names.insert(entry.path().filename().string());
+    EXPECT_THAT(names, ElementsAre(".netrc", ".vorn-run-lock", ".wget-hsts"));
 }
 
 // What the previous build left when a run was killed outright: "wgetrc", holding the
@@ -296,6 +349,24 @@ class DownloadCredentialsFetch : public testing::Test {
         return served.substr(0, authority) + userinfo + "@" + served.substr(authority);
     }
 
+    // A key and a certificate for 127.0.0.1, made once per test: "server.pem" holds both
+    // for the HTTPS server, "cert.pem" the certificate alone.
+    void make_certificate() const {
+        repo_test::sh(tmp.path(),
+                      "openssl req -x509 -newkey rsa:2048 -nodes -keyout server.pem -out "
+                      "cert.pem -days 2 -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 "
+                      "2>/dev/null && cat cert.pem >> server.pem");
+    }
+
+    // The user's home with the files wget may read there, some in a folder of their own.
+    void fill_home() const {
+        testkit::write_file(tmp / "home" / ".netrc",
+                            "machine 127.0.0.1 login alice password OtherPassword\n");
+        testkit::write_file(tmp / "home" / "jar.txt", "# no cookies\n");
+        testkit::write_file(tmp / "home" / "certs" / "ca.pem", "not a certificate\n");
+        fs::create_symlink("certs/ca.pem", tmp / "home" / "ca-link.pem");
+    }
+
     // Files below the test's folder, the served trees and the servers' notes apart, that
     // hold any piece of the password.
     std::vector<fs::path> files_holding(const std::string& password) const {
@@ -364,10 +435,11 @@ TEST_F(DownloadCredentialsFetch, APasswordReachesWgetOnlyThroughAPipeAndTheServe
         {"al%2Fice:pw%3Fx", "al/ice", "pw?x"},
         {"alice:p%3Bw%23%20%22x", "alice", "p;w# \"x"},
         {"alice:S3cr%2Fet%23PW%3F1%40x", "alice", "S3cr/et#PW?1@x", false, "/final"},
+        {"%C3%A9l%C3%A8ve%20x:p%C3%A9%3Aw", "\xc3\xa9l\xc3\xa8ve x", "p\xc3\xa9:w"},
+        // No user name for the address: the host's entry stands for it.
+        {":S3cr%2Fet", "", "S3cr/et"},
     };
-    repo_test::sh(tmp.path(),
-                  "openssl req -x509 -newkey rsa:2048 -nodes -keyout server.pem -out cert.pem "
-                  "-days 2 -subj /CN=127.0.0.1 2>/dev/null && cat cert.pem >> server.pem");
+    make_certificate();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.userinfo + (c.https ? " over HTTPS" : "") + c.redirect);
         fs::remove(record);
@@ -402,7 +474,11 @@ TEST_F(DownloadCredentialsFetch, APasswordReachesWgetOnlyThroughAPipeAndTheServe
             const auto argv = request.at("argv").get<std::vector<std::string>>();
             EXPECT_EQ(argv.at(0), "wget");
             EXPECT_THAT(argv, Contains("netrc=on"));
-            EXPECT_THAT(argv, Contains(StartsWith(server.url("main/"))));
+            // The address of the repository, with at most a user name before its host.
+            const std::string served = server.url("main/");
+            const std::size_t authority = served.find("://") + 3;
+            EXPECT_THAT(argv, Contains(AllOf(StartsWith(served.substr(0, authority)),
+                                             HasSubstr(served.substr(authority)))));
             EXPECT_THAT(request.at("descriptor_3").get<std::string>(), StartsWith("pipe:"));
             const std::string environment = request.at("environment");
             EXPECT_THAT(environment,
@@ -457,44 +533,182 @@ TEST_F(DownloadCredentialsFetch, AnAddressWithoutAUserPartReachesTheHostItNames)
     }
 }
 
-// A repository, or a mirror, that sends the fetch on to another host learns nothing: the
-// redirect is followed, and the other host's challenge gets no user and no password. The
-// same host at another port is that host to wget, and gets them.
-TEST_F(DownloadCredentialsFetch, ThePasswordGoesToNoHostThatTheRepositoryRedirectsTo) {
+// A repository, or a mirror, that sends the fetch on elsewhere: the redirect is followed,
+// and the password goes with no request that did not ask for it. Another host never gets
+// it, whatever user the user's own wget settings name. The same host at another port or
+// scheme, which the redirect names without the user name, gets it only once it asks.
+TEST_F(DownloadCredentialsFetch, TheCredentialsGoOnlyToAnAddressThatAsksForThem) {
+    make_certificate();
     const fs::path other_record = tmp / "other.jsonl";
-    for (const std::string& other_host : {"127.0.0.2", "127.0.0.1"}) {
-        SCOPED_TRACE(other_host);
-        const bool same_host = other_host == "127.0.0.1";
+    struct Case {
+        std::string name;
+        // Where the repository sends each request on, and whether it asks for credentials.
+        std::string other_host;
+        bool other_asks;
+        bool https = false;
+        // The user's own wget settings beyond the fixture's.
+        std::string wgetrc;
+    };
+    const Case cases[] = {
+        {"another host that asks", "127.0.0.2", true},
+        {"another host that asks, the user's settings naming a user", "127.0.0.2", true, false,
+         "http_user = bob\n"},
+        {"another port that never asks", "127.0.0.1", false},
+        {"another port that asks", "127.0.0.1", true},
+        {"from HTTPS to HTTP at another port that never asks", "127.0.0.1", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         fs::remove(record);
         fs::remove(other_record);
-        HttpServer other(
-            tmp / "repos",
-            {.credentials = "alice:S3cret", .record = other_record, .host = other_host});
-        HttpServer repository(tmp / "repos",
-                              {.credentials = "alice:S3cret",
-                               .record = record,
-                               .redirect = other.url().substr(0, other.url().size() - 1)});
+        testkit::write_file(tmp / "home" / ".wgetrc",
+                            "user_agent = vorn-own-settings\n" + c.wgetrc);
+        HttpServer other(tmp / "repos", {.credentials = c.other_asks ? "alice:S3cret" : "",
+                                         .record = other_record,
+                                         .host = c.other_host});
+        HttpServer repository(tmp / "repos", {.credentials = "alice:S3cret",
+                                              .record = record,
+                                              .tls_pem = c.https ? tmp / "server.pem" : fs::path(),
+                                              .redirect = runtime::rstrip(other.url(), "/")});
         const std::string address = with_userinfo(repository.url("main"), "alice:S3cret");
+        const bool same_host = c.other_host == "127.0.0.1";
+        testkit::LogCapture logs;
         DestDatabaseOperate store;
         if (same_host) {
-            store.add_source(address, out);
+            EXPECT_NO_THROW(store.add_source(address, out));
         } else {
             EXPECT_THROW(store.add_source(address, out), BaseCustomException);
         }
-        EXPECT_THAT(noted(record), Contains(testing::ResultOf(
-                                       [](const runtime::Json& r) { return r.at("authorization"); },
-                                       runtime::Json("alice:S3cret"))));
-        const auto redirected = noted(other_record);
-        ASSERT_FALSE(redirected.empty());
-        for (const auto& request : redirected) {
-            if (same_host) {
-                EXPECT_THAT(request.at("authorization"),
-                            testing::AnyOf(runtime::Json(), runtime::Json("alice:S3cret")));
-                continue;
-            }
-            EXPECT_EQ(request.at("path"), "/main/repodata/repomd.xml");
-            EXPECT_EQ(request.at("authorization"), runtime::Json());
+        // The repository asks for each file, and gets the address's own credentials.
+        std::set<std::string> asked;
+        bool authorized = false;
+        for (const auto& request : noted(record)) {
+            const std::string path = request.at("path");
+            if (asked.insert(path).second) EXPECT_EQ(request.at("authorization"), runtime::Json());
+            if (request.at("authorization").is_null()) continue;
+            EXPECT_EQ(request.at("authorization"), "alice:S3cret");
+            authorized = true;
         }
+        EXPECT_TRUE(authorized);
+        // A case that fails leaves the table to the next one.
+        const auto redirected = noted(other_record);
+        EXPECT_FALSE(redirected.empty());
+        std::set<std::string> seen;
+        for (const auto& request : redirected) {
+            const bool first = seen.insert(request.at("path")).second;
+            if (same_host && c.other_asks && !first) continue;
+            EXPECT_EQ(request.at("authorization"), runtime::Json()) << request.at("path");
+        }
+        if (same_host) EXPECT_THAT(seen, SizeIs(3));
+        for (const auto& line : logs.messages()) EXPECT_THAT(line, Not(HasSubstr("S3cret")));
+    }
+}
+
+// The user's own wget settings apply as they do without a password, "~/" in them naming
+// the user's home, and the user's own ".netrc" does not stand for the address's password.
+// Nothing of the user's home is changed or taken.
+TEST_F(DownloadCredentialsFetch, TheUsersOwnWgetSettingsAndFilesStillApply) {
+    make_certificate();
+    struct Case {
+        std::string name;
+        std::string wgetrc;
+        // More files of the user's home.
+        std::vector<std::pair<std::string, std::string>> files;
+        std::optional<std::string> wgetrc_variable = std::nullopt;
+        // HTTPS with the certificate checked.
+        bool https = false;
+        std::optional<std::string> cookie = std::nullopt;
+    };
+    const Case cases[] = {
+        {"cookies from ~/",
+         "load_cookies = ~/jar.txt\n",
+         {{"jar.txt", "127.0.0.1\tFALSE\t/\tFALSE\t2147483647\tvorn\tkept\n"}},
+         std::nullopt,
+         false,
+         "vorn=kept"},
+        {"a certificate authority from ~/",
+         "ca_certificate = ~/ca.pem\n",
+         {{"ca.pem", testkit::read_file(tmp / "cert.pem")}},
+         std::nullopt,
+         true},
+        {"an empty WGETRC", "", {}, ""},
+        {"another password in ~/.netrc",
+         "",
+         {{".netrc", "machine 127.0.0.1 login alice password OtherPassword\n"}}},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        fs::remove(record);
+        const fs::path user_home = tmp / ("home-" + std::to_string(i));
+        testkit::write_file(user_home / ".wgetrc", "user_agent = vorn-own-settings\n" + c.wgetrc);
+        for (const auto& [name, text] : c.files) testkit::write_file(user_home / name, text);
+        const auto before = testkit::tree_contents(user_home);
+        const testkit::ScopedEnv own_home("HOME", user_home.string());
+        std::optional<testkit::ScopedEnv> wgetrc;
+        if (c.wgetrc_variable) {
+            wgetrc.emplace("WGETRC", *c.wgetrc_variable);
+        } else {
+            wgetrc.emplace("WGETRC", std::nullopt);
+        }
+        testkit::write_file(DOWNLOAD_CONFIG_FILE, "[download]\nquiet = true\ntimeout = 30\n");
+        HttpServer server(tmp / "repos", {.credentials = "alice:S3cret",
+                                          .record = record,
+                                          .tls_pem = c.https ? tmp / "server.pem" : fs::path()});
+        DestDatabaseOperate store;
+        try {
+            store.add_source(with_userinfo(server.url("main"), "alice:S3cret"), out);
+        } catch (const BaseCustomException& e) {
+            ADD_FAILURE() << e.what();
+        }
+        EXPECT_THAT(store.find_file_by_suffix("primary.sqlite"), SizeIs(1));
+        const auto requests = noted(record);
+        EXPECT_FALSE(requests.empty());
+        for (const auto& request : requests) {
+            EXPECT_EQ(request.at("user_agent"), "vorn-own-settings");
+            if (!request.at("authorization").is_null())
+                EXPECT_EQ(request.at("authorization"), "alice:S3cret");
+            if (c.cookie) EXPECT_EQ(request.at("cookie"), *c.cookie);
+        }
+        EXPECT_EQ(testkit::tree_contents(user_home), before);
+        EXPECT_TRUE(fs::is_empty(tmp / "private"));
+    }
+}
+
+// A run started with standard streams closed has its own pipes on their numbers: wget
+// still reads the password from its own descriptor 3, and the repository gets it whole.
+TEST_F(DownloadCredentialsFetch, ARunWithoutStandardStreamsStillHandsWgetThePassword) {
+    testkit::write_file(DOWNLOAD_CONFIG_FILE, "[download]\nquiet = true\ntimeout = 10\n");
+    const std::vector<std::vector<int>> closed_sets = {{2}, {1, 2}, {0, 1, 2}};
+    for (const auto& closed : closed_sets) {
+        SCOPED_TRACE(testing::PrintToString(closed));
+        fs::remove(record);
+        fs::remove_all(out);
+        HttpServer server(tmp / "repos", {.credentials = "alice:S3cr/et", .record = record});
+        const std::string address = with_userinfo(server.url("main"), "alice:S3cr%2Fet");
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (const int fd : closed) ::close(fd);
+            try {
+                DestDatabaseOperate store;
+                store.add_source(address, out);
+                ::_exit(store.find_file_by_suffix("primary.sqlite").size() == 1 ? 0 : 1);
+            } catch (...) {
+            }
+            ::_exit(2);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        std::set<std::string> authorized;
+        for (const auto& request : noted(record)) {
+            if (request.at("authorization").is_null()) continue;
+            EXPECT_EQ(request.at("authorization"), "alice:S3cr/et");
+            authorized.insert(request.at("path"));
+        }
+        EXPECT_THAT(authorized, SizeIs(3));
+        EXPECT_TRUE(fs::is_empty(tmp / "private"));
     }
 }
 
@@ -551,9 +765,12 @@ TEST_F(DownloadCredentialsFetch, AnAddressWithoutPasswordKeepsThePlainCommand) {
 
 // Ctrl-C, a kill, or a kill outright of the run and of wget while wget fetches: no file
 // is left that holds the password, since none ever did. A signal takes wget's home folder
-// with the run; what a kill outright leaves of it, a lock and a link, the next run removes.
+// with the run; what a kill outright leaves of it, a lock and links, the next run removes.
+// Neither touches what the links lead to in the user's home.
 TEST_F(DownloadCredentialsFetch, NoFileHoldsThePasswordAfterTheRunIsStoppedOrKilled) {
     const std::string password = "S3cr/et#PW?1";
+    fill_home();
+    const auto home_before = testkit::tree_contents(tmp / "home");
     for (const int signal : {SIGTERM, SIGKILL}) {
         SCOPED_TRACE(signal);
         fs::remove(record);
@@ -570,22 +787,30 @@ TEST_F(DownloadCredentialsFetch, NoFileHoldsThePasswordAfterTheRunIsStoppedOrKil
             }
             ::_exit(9);
         }
-        // Until the server has seen wget with the password, or give up.
+        // Until the server has let wget in with the password, or give up; the requests
+        // before, one or two as wget goes, carry none.
+        const auto let_in = [&] {
+            const auto requests = noted(record);
+            return !requests.empty() && !requests.back().at("authorization").is_null();
+        };
         const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (noted(record).size() < 2 && std::chrono::steady_clock::now() < give_up)
+        while (!let_in() && std::chrono::steady_clock::now() < give_up)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         const auto requests = noted(record);
-        ASSERT_THAT(requests, SizeIs(2));
-        EXPECT_EQ(requests[1].at("authorization"), "alice:" + password);
+        ASSERT_TRUE(let_in());
+        EXPECT_EQ(requests.back().at("authorization"), "alice:" + password);
+        EXPECT_THAT(requests, SizeIs(testing::Le(3)));
         EXPECT_THAT(files_holding(password), testing::IsEmpty());
         ::kill(child, signal);
-        if (signal == SIGKILL) ::kill(requests[1].at("pid").get<pid_t>(), SIGKILL);
+        if (signal == SIGKILL) ::kill(requests.back().at("pid").get<pid_t>(), SIGKILL);
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal);
         EXPECT_THAT(files_holding(password), testing::IsEmpty());
         EXPECT_EQ(remove_abandoned_wget_homes(), signal == SIGKILL ? 1 : 0);
         EXPECT_TRUE(fs::is_empty(tmp / "private"));
+        // What wget's home linked to stays.
+        EXPECT_EQ(testkit::tree_contents(tmp / "home"), home_before);
     }
 }
 

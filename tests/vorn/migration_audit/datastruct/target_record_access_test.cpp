@@ -656,9 +656,9 @@ TEST_F(TargetRecordAccessTest, APasswordStaysMaskedWhenTheDownloadTimesOut) {
               "download file error http://reader:******@127.0.0.1:" +
                   std::to_string(server.port()) + "/repo/repodata/repomd.xml");
     const auto errors = logs.at(Level::ERROR);
-    // The command line carries the address without its user part.
+    // The command line carries the address with its user name alone.
     EXPECT_THAT(errors, Contains(AllOf(StartsWith("Command timeout : ['wget'"),
-                                       HasSubstr("'-e', 'netrc=on', 'http://127.0.0.1:" +
+                                       HasSubstr("'-e', 'netrc=on', 'http://reader@127.0.0.1:" +
                                                  std::to_string(server.port()) +
                                                  "/repo/repodata/repomd.xml', '-O'"))));
     for (const auto& line : logs.messages()) EXPECT_THAT(line, Not(HasSubstr("s3cret")));

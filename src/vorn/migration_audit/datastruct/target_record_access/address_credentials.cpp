@@ -126,16 +126,37 @@ std::optional<AddressCredentials> split_credentials(const std::string& address) 
     return taken_apart(address, authority, *password);
 }
 
-std::string host_of(const std::string& address) {
+std::string written_host(const std::string& address) {
     const std::size_t scheme_end = address.find("://");
     if (scheme_end == std::string::npos) return {};
     const std::string_view text(address);
     const std::size_t from = scheme_end + 3;
     const std::size_t end = std::min(text.find_first_of("/?#", from), text.size());
-    const std::string_view authority = text.substr(from, end - from);
-    std::string_view host = authority.substr(0, authority.find(':'));
-    if (authority.starts_with('[')) host = authority.substr(1, authority.find(']') - 1);
-    return runtime::to_lower(percent_decoded(host));
+    std::string_view authority = text.substr(from, end - from);
+    if (const std::size_t at = authority.rfind('@'); at != std::string_view::npos)
+        authority.remove_prefix(at + 1);
+    if (authority.starts_with('['))
+        return std::string(authority.substr(1, authority.find(']') - 1));
+    return std::string(authority.substr(0, authority.find(':')));
+}
+
+std::string host_of(const std::string& address) {
+    return runtime::to_lower(percent_decoded(written_host(address)));
+}
+
+std::string with_user(const std::string& address, const std::string& user) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string encoded;
+    for (const char c : user) {
+        if (is_unreserved(c)) {
+            encoded += c;
+            continue;
+        }
+        const auto byte = static_cast<unsigned char>(c);
+        encoded += {'%', kHex[byte >> 4], kHex[byte & 0xF]};
+    }
+    const std::size_t authority = address.find("://") + 3;
+    return address.substr(0, authority) + encoded + "@" + address.substr(authority);
 }
 
 }  // namespace vorn::target_record_access

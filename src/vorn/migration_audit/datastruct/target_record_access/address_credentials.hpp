@@ -22,9 +22,16 @@ struct AddressCredentials {
 // first "@" that a valid host and port follow, the one reading such an address has.
 std::optional<AddressCredentials> split_credentials(const std::string& address);
 
-// The host of an address without a user part, as wget names it when it looks for the
-// host's credentials: without the brackets of an IPv6 literal, each "%XX" decoded, ASCII
-// letters in lower case.
+// The host of an address as it is written there: after any user part, without the
+// brackets of an IPv6 literal.
+std::string written_host(const std::string& address);
+
+// The host of an address as wget names it when it looks for the host's credentials: the
+// written host with each "%XX" decoded and ASCII letters in lower case.
 std::string host_of(const std::string& address);
+
+// The address with the user name put in as its user part, every byte of it but ASCII
+// letters, digits and "-._~" percent-encoded. For an address without a user part.
+std::string with_user(const std::string& address, const std::string& user);
 
 }  // namespace vorn::target_record_access

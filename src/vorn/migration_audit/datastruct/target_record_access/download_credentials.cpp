@@ -34,9 +34,13 @@ std::string netrc_entry(const std::string& address, const AddressCredentials& cr
         throw BaseCustomException("the user name or password of " + shown +
                                   " holds a line break, which wget cannot be given");
     }
+    if (host.find('\n') != std::string::npos) {
+        throw BaseCustomException("the host of " + shown +
+                                  " holds a line break, which wget cannot be given");
+    }
     // wget looks the host up by its ASCII form ("xn--..."), which only an IDNA library
     // could work out here.
-    if (!is_ascii(host) || host.find('\n') != std::string::npos) {
+    if (!is_ascii(host)) {
         throw BaseCustomException("the host of " + shown +
                                   " is written with non-ASCII letters; with a password, write "
                                   "it in its ASCII form (\"xn--...\")");
@@ -49,19 +53,25 @@ std::string netrc_entry(const std::string& address, const AddressCredentials& cr
 
 DownloadCredentials::DownloadCredentials(const std::string& address) {
     const auto credentials = split_credentials(address);
-    const std::string& named = credentials ? credentials->address : address;
     // wget reads a command line in the locale's encoding, C for the programs run here: told
     // that the address is UTF-8, it asks for a non-ASCII host by its ASCII form, as DNS
     // knows it.
-    if (!is_ascii(named) && runtime::to_valid_utf8(named) == named)
+    const std::string host = written_host(credentials ? credentials->address : address);
+    if (!is_ascii(host) && runtime::to_valid_utf8(host) == host)
         arguments_.push_back("--local-encoding=UTF-8");
     if (!credentials) {
         arguments_.push_back(address);
         return;
     }
     netrc_ = netrc_entry(address, *credentials);
+    // With a user name in the address, wget looks up only the password in ".netrc", sends
+    // it only where its host asks, and keeps it from the host's other ports and schemes; a
+    // relative redirect keeps the user name. wget reads no empty user name in an address.
+    const std::string named = credentials->user.empty()
+                                  ? credentials->address
+                                  : with_user(credentials->address, credentials->user);
     // A system wgetrc may turn the ".netrc" off.
-    arguments_.insert(arguments_.end(), {"-e", "netrc=on", credentials->address});
+    arguments_.insert(arguments_.end(), {"-e", "netrc=on", named});
     try {
         home_.emplace();
     } catch (const std::exception& e) {

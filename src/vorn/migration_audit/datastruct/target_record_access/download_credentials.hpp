@@ -2,11 +2,13 @@
 // How a download address reaches wget. Its password stays off wget's command line, where
 // every local user could read it in the process list while wget runs, and out of every
 // named file, which a run killed outright would leave behind: wget is given the address
-// without its user part, as it stands otherwise, and finds the user name and password in
-// a ".netrc" entry for the address's host that it reads from a pipe. wget hands such
-// credentials to that host alone (at any of its ports), after its own challenge, and to
-// no other host a redirect leads to. An address without a password is handed over on the
-// command line as it stands.
+// with its user name alone, as it stands otherwise, and finds the password in a ".netrc"
+// entry for the address's host and that user that it reads from a pipe. wget sends it
+// only when that address, or one a relative redirect leads to, asks for it. An absolute
+// redirect to the same host, at any port or scheme, names no user: wget then takes the
+// host's entry, sends it once that address asks, and from then on unasked to the host's
+// later addresses within the same fetch. No other host ever gets it. An address without a
+// password is handed over on the command line as it stands.
 #include <optional>
 #include <string>
 #include <vector>
