@@ -16,6 +16,7 @@
 #include <string_view>
 #include <thread>
 
+#include "vorn/migration_audit/component/command.hpp"
 #include "vorn/runtime/deferred_signals.hpp"
 #include "vorn/runtime/errors.hpp"
 #include "vorn/runtime/removal_on_signal.hpp"
@@ -127,9 +128,8 @@ class ChildFileLimits {
     rlimit core_{};
 };
 
-// The child's descriptor beyond the standard three, and the lowest it gets no copy onto.
-constexpr int kExtraDescriptor = 3;
-constexpr int kFirstUncopiedDescriptor = kExtraDescriptor + 1;
+// The lowest descriptor the child gets no copy onto.
+constexpr int kFirstUncopiedDescriptor = kFirstExtraDescriptor + 1;
 
 // A descriptor the child gets a copy of must lie clear of the numbers 0 to 3 that the
 // copies fill: one made before it would overwrite it there. A runner started with a
@@ -212,10 +212,10 @@ StartedChild start_child(const ChildSpec& spec) {
     posix_spawn_file_actions_adddup2(setup.actions(), stderr_fd, STDERR_FILENO);
     if (spec.extra_fd) {
         posix_spawn_file_actions_adddup2(setup.actions(), clear_of_copies(*spec.extra_fd, copies),
-                                         kExtraDescriptor);
+                                         kFirstExtraDescriptor);
     }
     posix_spawn_file_actions_addclosefrom_np(
-        setup.actions(), spec.extra_fd ? kFirstUncopiedDescriptor : kExtraDescriptor);
+        setup.actions(), spec.extra_fd ? kFirstUncopiedDescriptor : kFirstExtraDescriptor);
 
     const ChildEnvironment environment(spec.environment);
     pid_t pid = -1;

@@ -11,12 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "vorn/migration_audit/component/command.hpp"
 #include "vorn/runtime/temporary_run_folder.hpp"
 
 namespace vorn::target_record_access {
 
-// The descriptor on which wget finds its ".netrc".
-inline constexpr int kNetrcDescriptor = 3;
+// The descriptor on which wget finds its ".netrc": the one the runner fills beyond the
+// standard three.
+inline constexpr int kNetrcDescriptor = command::kFirstExtraDescriptor;
 
 class WgetHome {
   public:
