@@ -12,6 +12,7 @@
 #include "vorn/logger/logger.hpp"
 #include "vorn/migration_audit/tool/exception.hpp"
 #include "vorn/runtime/address_mask.hpp"
+#include "vorn/runtime/secret_mask.hpp"
 #include "vorn/runtime/system_exit.hpp"
 
 namespace vorn::launcher {
@@ -78,10 +79,10 @@ int main(int argc, char** argv) {
         std::cerr << "error: " << line << '\n';
         return launcher::kErrorStatus;
     } catch (const BaseCustomException& e) {
-        std::cerr << "error: " << runtime::mask_address(e.what()) << '\n';
+        std::cerr << "error: " << runtime::mask_secrets(e.what()) << '\n';
         return launcher::kErrorStatus;
     } catch (const std::exception& e) {
-        std::cerr << "error: " << runtime::mask_address(e.what()) << '\n';
+        std::cerr << "error: " << runtime::mask_secrets(e.what()) << '\n';
         return launcher::kErrorStatus;
     }
     if (app.get_subcommands().empty()) {

@@ -14,8 +14,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <stdexcept>
+#include <string_view>
 
 #include "testkit/file_lock.hpp"
 #include "testkit/testkit.hpp"
@@ -242,6 +244,23 @@ std::vector<std::string> password_pieces(const std::string& password) {
     std::vector<std::string> pieces;
     for (std::size_t i = 0; i + 4 <= password.size(); ++i) pieces.push_back(password.substr(i, 4));
     return pieces;
+}
+
+std::string basic_credentials(const std::string& user_password) {
+    static constexpr std::string_view kDigits =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (std::size_t i = 0; i < user_password.size(); i += 3) {
+        std::uint32_t group = 0;
+        const std::size_t taken = std::min<std::size_t>(3, user_password.size() - i);
+        for (std::size_t k = 0; k < 3; ++k) {
+            const auto byte = k < taken ? static_cast<unsigned char>(user_password[i + k]) : 0;
+            group = group << 8 | byte;
+        }
+        for (std::size_t k = 0; k < 4; ++k)
+            out += k <= taken ? kDigits[group >> (18 - 6 * k) & 0x3f] : '=';
+    }
+    return out;
 }
 
 HttpServer::HttpServer(const fs::path& root, const ServeOptions& options)

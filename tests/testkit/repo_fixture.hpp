@@ -64,6 +64,9 @@ struct ServeOptions {
 // Every run of four characters of a password, for tests that look for any part of it.
 std::vector<std::string> password_pieces(const std::string& password);
 
+// "user:password" in base64, as a Basic authorization header carries it.
+std::string basic_credentials(const std::string& user_password);
+
 // python3's http.server for root on a loopback address, stopped with the object.
 class HttpServer {
   public:

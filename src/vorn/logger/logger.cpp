@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "vorn/runtime/address_mask.hpp"
+#include "vorn/runtime/secret_mask.hpp"
 
 namespace vorn::logger {
 
@@ -59,9 +59,10 @@ std::size_t Logger::handler_count() const {
 }
 
 void Logger::log(Level level, std::string message) {
-    // A repository address may carry a password ("http://user:password@host"): whichever
-    // component logs it, no log file and no terminal shows it.
-    if (message.find("://") != std::string::npos) message = runtime::mask_address(message);
+    // A repository address may carry a password ("http://user:password@host"), and a
+    // program's output the credentials it sent: whichever component logs them, no log file
+    // and no terminal shows them.
+    message = runtime::mask_secrets(message);
     const Record record{level, std::move(message), std::chrono::system_clock::now()};
     std::vector<std::shared_ptr<Handler>> handlers;
     {

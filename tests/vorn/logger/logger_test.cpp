@@ -29,5 +29,19 @@ TEST(Logger, PasswordsOfAddressesNeverReachAHandler) {
     EXPECT_EQ(logs.messages(), expected);
 }
 
+// A program's output logged as it came, line ends and all: the credentials of the requests
+// it printed reach no handler, the rest of it does.
+TEST(Logger, CredentialsAProgramPrintedNeverReachAHandler) {
+    testkit::LogCapture logs;
+    log().info("%s",
+               "download failed: Setting http_password (httppassword) to Other1\n"
+               "GET /r/x HTTP/1.1\nAuthorization: Basic YWxpY2U6T3RoZXIx\n\n"
+               "---request end---");
+    EXPECT_THAT(logs.messages(),
+                testing::ElementsAre("download failed: Setting http_password (httppassword) "
+                                     "to ******\nGET /r/x HTTP/1.1\nAuthorization: Basic "
+                                     "******\n\n---request end---"));
+}
+
 }  // namespace
 }  // namespace vorn::logger

@@ -972,6 +972,58 @@ TEST_F(MigrationAuditTest, ARunRemovesTheTemporaryFoldersOfRunsKilledOutrightOnl
     EXPECT_THAT(work_entries(".unpacking-"), IsEmpty());
 }
 
+// With "debug = on" in the user's wget settings, wget prints every request's headers on
+// its standard error, which a failed fetch logs and shows: neither the terminal nor a log
+// file holds the password, in the clear or in base64, and the log holds what wget said.
+TEST_F(MigrationAuditTest, WgetsDebugOutputShowsNoCredentialsOnTheTerminalOrInTheLog) {
+    const fs::path repo = scratch_ / "repo";
+    repo_test::make_repo(repo, repo_test::shared_rpms({"drvtest-alpha", "drvtest-beta"}));
+    testkit::write_file(db_.home() / ".wgetrc", "debug = on\n");
+    const fs::path path = archive({CollectionSpec{.kinds = {kPackages}}});
+    struct Case {
+        std::string name;
+        std::string password;
+        // Where the repository sends each request on, once it let the credentials in.
+        std::string other_host;
+    };
+    const Case cases[] = {
+        {"a password the repository refuses", "Wr0ng/PW#1", ""},
+        {"another host that asks, after the repository asked", "S3cr/et#PW1", "127.0.0.2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(configs::LOG_DIR);
+        std::optional<repo_test::HttpServer> other;
+        if (!c.other_host.empty())
+            other.emplace(repo, repo_test::ServeOptions{.credentials = "alice:S3cr/et#PW1",
+                                                        .host = c.other_host});
+        repo_test::HttpServer server(
+            repo, {.credentials = "alice:S3cr/et#PW1",
+                   .redirect = other ? runtime::rstrip(other->url(), "/") : std::string()});
+        const auto run = testkit::run_launcher(
+            {"-v", "audit", "--other-os-data", path.string(), "--repo-sources",
+             "http://alice:" + c.password + "@" + server.url().substr(7), "--target-os-name",
+             kDest});
+        EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 1) << run.output;
+        std::vector<std::string> secrets = repo_test::password_pieces(c.password);
+        secrets.push_back(repo_test::basic_credentials("alice:" + c.password));
+        std::map<std::string, std::string> shown = {{"the terminal", run.output}};
+        for (const auto& entry : fs::recursive_directory_iterator(configs::LOG_DIR))
+            if (entry.is_regular_file())
+                shown[entry.path().string()] = testkit::read_file(entry.path());
+        for (const auto& [where, text] : shown) {
+            for (const auto& secret : secrets) EXPECT_THAT(text, Not(HasSubstr(secret))) << where;
+            EXPECT_THAT(text, Not(testing::ContainsRegex("Authorization: Basic [^*]")))
+                << where;
+        }
+        EXPECT_THAT(run.output, HasSubstr("Authorization: Basic ******---request end---"));
+        EXPECT_THAT(testkit::read_file(fs::path(configs::LOG_DIR) / "migration-audit.log"),
+                    testing::AllOf(HasSubstr("command execute ERROR,Because:"),
+                                   HasSubstr("Authorization: Basic ******---request end---"),
+                                   HasSubstr("---response begin---")));
+    }
+}
+
 // kill -9 of a run and its children while wget fetches with a password: no file holds the
 // password, and the home folder that wget had, all that the killed run put in the
 // temporary directory, goes with the next run, its links without what they lead to.

@@ -13,6 +13,7 @@
 #include "vorn/migration_audit/tool/logs.hpp"
 #include "vorn/runtime/address_mask.hpp"
 #include "vorn/runtime/errors.hpp"
+#include "vorn/runtime/secret_mask.hpp"
 #include "vorn/runtime/text.hpp"
 
 namespace vorn::command {
@@ -49,10 +50,16 @@ bool exited_cleanly(int status) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// A program's standard error as log lines and messages may show it: the credentials it
+// printed (wget's debug output holds every request's headers) are masked while its line
+// ends still mark where they end.
+std::string shown_error(const std::string& err_bytes) {
+    return runtime::mask_secrets(decode_output(err_bytes));
+}
+
 // Many programs (wget among them) write progress to standard error, so only a failed
 // program's standard error is an error; a successful one's is kept for debugging.
-void log_stderr(const std::string& err_bytes, bool failed) {
-    std::string text = runtime::mask_address(decode_output(err_bytes));
+void log_stderr(std::string text, bool failed) {
     std::erase(text, '\n');
     std::erase(text, '\r');
     if (failed) {
@@ -191,11 +198,11 @@ CompletedRun Command::run_single_cmd_status(const Argv& cmd, const RunOptions& o
             throw runtime::TimeoutExpired("Command timeout : " + text_form(cmd));
         return {};
     }
-    if (!result.err.empty() && options.show_error)
-        log_stderr(result.err, !exited_cleanly(result.status));
+    const std::string err = shown_error(result.err);
+    if (!err.empty() && options.show_error) log_stderr(err, !exited_cleanly(result.status));
     const int returncode =
         WIFEXITED(result.status) ? WEXITSTATUS(result.status) : -WTERMSIG(result.status);
-    return {decode_output(result.out), returncode, decode_output(result.err)};
+    return {decode_output(result.out), returncode, err};
 }
 
 std::string Command::run_mult_cmd(const std::vector<Argv>& cmds, const RunOptions& options) {
@@ -247,7 +254,7 @@ std::string Command::run_mult_cmd(const std::vector<Argv>& cmds, const RunOption
         throw runtime::TimeoutExpired("Command timeout : " + text_form(cmds));
     }
     if (!exited_cleanly(result.status) && !result.err.empty() && options.show_error)
-        log_stderr(result.err, true);
+        log_stderr(shown_error(result.err), true);
     return decode_output(result.out);
 }
 

@@ -38,7 +38,8 @@ struct CompletedRun {
     std::string out;
     std::optional<int> returncode;
     // Its standard error, as text: a caller that reports why the program failed can quote
-    // the program's own words (a full disk, say) rather than only the exit status.
+    // the program's own words (a full disk, say) rather than only the exit status. The
+    // credentials of the requests it printed are masked, as on a log line.
     std::string err;
 };
 

@@ -29,6 +29,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using repo_test::HttpServer;
+using repo_test::ServeOptions;
 using testing::AllOf;
 using testing::Contains;
 using testing::ElementsAre;
@@ -601,6 +602,85 @@ TEST_F(DownloadCredentialsFetch, TheCredentialsGoOnlyToAnAddressThatAsksForThem)
         }
         if (same_host) EXPECT_THAT(seen, SizeIs(3));
         for (const auto& line : logs.messages()) EXPECT_THAT(line, Not(HasSubstr("S3cret")));
+    }
+}
+
+// With "debug = on" in the user's wget settings, wget prints every request's headers and
+// every setting it takes on its standard error, which the fetch logs: a failed fetch as an
+// error, a finished one for debugging. The credentials wget sent, and a password of the
+// user's settings, show masked there; the rest of what wget said is logged as it was.
+TEST_F(DownloadCredentialsFetch, WgetsDebugOutputIsLoggedWithoutTheCredentialsItSent) {
+    struct Case {
+        std::string name;
+        std::string password;
+        // Where the repository sends each request on, after it asked for the credentials.
+        std::string other_host;
+        std::string wgetrc;
+        // The fetch fails with every wget; where it does not, it depends on the version.
+        bool fails = true;
+    };
+    const Case cases[] = {
+        {"another host that asks, after the repository asked", "S3cret", "127.0.0.2"},
+        {"a password the repository refuses", "Wr0ngPass", ""},
+        // wget 1.19 and later send this one in place of the address's, which the
+        // repository refuses; 1.14 sends the address's.
+        {"a password in the user's settings", "S3cret", "", "http_password = Other1pw\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(record);
+        testkit::write_file(tmp / "home" / ".wgetrc",
+                            "user_agent = vorn-own-settings\ndebug = on\n" + c.wgetrc);
+        std::optional<HttpServer> other;
+        if (!c.other_host.empty())
+            other.emplace(tmp / "repos",
+                          ServeOptions{.credentials = "alice:S3cret", .host = c.other_host});
+        HttpServer repository(
+            tmp / "repos",
+            {.credentials = "alice:S3cret",
+             .record = record,
+             .redirect = other ? runtime::rstrip(other->url(), "/") : std::string()});
+        testkit::LogCapture logs;
+        std::vector<std::string> shown;
+        try {
+            DestDatabaseOperate store;
+            store.add_source(with_userinfo(repository.url("main"), "alice:" + c.password), out);
+            EXPECT_FALSE(c.fails);
+        } catch (const BaseCustomException& e) {
+            shown.push_back(e.what());
+        }
+        if (c.fails) EXPECT_EQ(shown.size(), 1u);
+        bool authorized = false;
+        for (const auto& request : noted(record))
+            authorized = authorized || !request.at("authorization").is_null();
+        EXPECT_TRUE(authorized);
+        const auto messages = logs.messages();
+        shown.insert(shown.end(), messages.begin(), messages.end());
+        std::vector<std::string> secrets = secret_pieces(c.password);
+        for (const std::string password : {c.password, std::string("Other1pw")})
+            secrets.push_back(repo_test::basic_credentials("alice:" + password));
+        if (!c.wgetrc.empty()) secrets.push_back("Other1pw");
+        bool headers_logged = false;
+        for (const auto& line : shown) {
+            for (const auto& secret : secrets) EXPECT_THAT(line, Not(HasSubstr(secret)));
+            for (std::size_t at = line.find("Authorization: Basic "); at != std::string::npos;
+                 at = line.find("Authorization: Basic ", at + 1))
+                EXPECT_EQ(line.substr(at + 21, 6), "******") << line;
+            // The header's line end is gone from the logged line; what followed it is there.
+            if (line.find("Authorization: Basic ******---request end---") != std::string::npos)
+                headers_logged = true;
+        }
+        EXPECT_TRUE(headers_logged);
+        if (c.fails) {
+            EXPECT_THAT(logs.at(logger::Level::ERROR),
+                        Contains(AllOf(StartsWith("command execute ERROR,Because:"),
+                                       HasSubstr("Authorization: Basic ******---request end---"),
+                                       HasSubstr(" 401 Unauthorized"))));
+        }
+        if (!c.wgetrc.empty()) {
+            EXPECT_THAT(messages,
+                        Contains(HasSubstr("Setting http_password (httppassword) to ******")));
+        }
     }
 }
 
