@@ -6,7 +6,7 @@ namespace vorn::runtime {
 
 namespace {
 
-constexpr std::string_view kMask = "******";
+constexpr std::string_view kMask = kSecretMask;
 // What ends an address inside a longer text: a blank, or the comma of an address list.
 constexpr std::string_view kAddressEnd = " \t\n\r\v\f,";
 

@@ -6,6 +6,9 @@
 
 namespace vorn::runtime {
 
+// What a log line or a message shows in place of a secret.
+inline constexpr std::string_view kSecretMask = "******";
+
 // Where the password of a "scheme://user:password@host..." address lies.
 struct PasswordSpan {
     std::size_t colon;  // the ":" that ends the user name

@@ -11,7 +11,7 @@ namespace vorn::runtime {
 
 namespace {
 
-constexpr std::string_view kMask = "******";
+constexpr std::string_view kMask = kSecretMask;
 constexpr std::size_t kNone = std::string::npos;
 
 bool is_blank(char c) {
@@ -113,8 +113,7 @@ std::string mask_password_settings(std::string text) {
 }
 
 std::string mask_secrets(const std::string& text) {
-    std::string masked = text.find("://") == kNone ? text : mask_address(text);
-    return mask_password_settings(mask_authorization_headers(std::move(masked)));
+    return mask_password_settings(mask_authorization_headers(mask_address(text)));
 }
 
 }  // namespace vorn::runtime

@@ -10,6 +10,15 @@ struct MaskCase {
     std::string masked;
 };
 
+// Each case masked alike by the one mask and by all of them together.
+template <std::size_t N>
+void expect_masked(const MaskCase (&cases)[N], std::string (*mask)(std::string)) {
+    for (const auto& [text, masked] : cases) {
+        EXPECT_EQ(mask(text), masked) << text;
+        EXPECT_EQ(mask_secrets(text), masked) << text;
+    }
+}
+
 // The lines wget's debug output holds, as both wgets write them, and the same text once
 // its line ends are gone, as the runner logs it.
 TEST(SecretMask, HidesTheCredentialsOfAuthorizationHeadersAndNothingElse) {
@@ -41,10 +50,7 @@ TEST(SecretMask, HidesTheCredentialsOfAuthorizationHeadersAndNothingElse) {
         {"Authorization:", "Authorization:"},
         {"", ""},
     };
-    for (const auto& [text, masked] : cases) {
-        EXPECT_EQ(mask_authorization_headers(text), masked) << text;
-        EXPECT_EQ(mask_secrets(text), masked) << text;
-    }
+    expect_masked(cases, mask_authorization_headers);
 }
 
 TEST(SecretMask, HidesTheValuesOfWgetsPasswordSettings) {
@@ -69,10 +75,7 @@ TEST(SecretMask, HidesTheValuesOfWgetsPasswordSettings) {
         {"Setting netrc (netrc) to on", "Setting netrc (netrc) to on"},
         {"Setting a b (password) to x", "Setting a b (password) to x"},
     };
-    for (const auto& [text, masked] : cases) {
-        EXPECT_EQ(mask_password_settings(text), masked) << text;
-        EXPECT_EQ(mask_secrets(text), masked) << text;
-    }
+    expect_masked(cases, mask_password_settings);
 }
 
 TEST(SecretMask, HidesEverySecretOfOneText) {
