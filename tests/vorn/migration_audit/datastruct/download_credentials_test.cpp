@@ -635,11 +635,10 @@ TEST_F(DownloadCredentialsFetch, WgetsDebugOutputIsLoggedWithoutTheCredentialsIt
         if (!c.other_host.empty())
             other.emplace(tmp / "repos",
                           ServeOptions{.credentials = "alice:S3cret", .host = c.other_host});
-        HttpServer repository(
-            tmp / "repos",
-            {.credentials = "alice:S3cret",
-             .record = record,
-             .redirect = other ? runtime::rstrip(other->url(), "/") : std::string()});
+        HttpServer repository(tmp / "repos", {.credentials = "alice:S3cret",
+                                              .record = record,
+                                              .redirect = other ? runtime::rstrip(other->url(), "/")
+                                                                : std::string()});
         testkit::LogCapture logs;
         std::vector<std::string> shown;
         try {
@@ -867,8 +866,7 @@ TEST_F(DownloadCredentialsFetch, NoFileHoldsThePasswordAfterTheRunIsStoppedOrKil
             }
             ::_exit(9);
         }
-        // Until the server has let wget in with the password, or give up; the requests
-        // before, one or two as wget goes, carry none.
+        // Until the server has let wget in with the password, or give up.
         const auto let_in = [&] {
             const auto requests = noted(record);
             return !requests.empty() && !requests.back().at("authorization").is_null();
@@ -879,7 +877,11 @@ TEST_F(DownloadCredentialsFetch, NoFileHoldsThePasswordAfterTheRunIsStoppedOrKil
         const auto requests = noted(record);
         ASSERT_TRUE(let_in());
         EXPECT_EQ(requests.back().at("authorization"), "alice:" + password);
-        EXPECT_THAT(requests, SizeIs(testing::Le(3)));
+        // How many round trips wget makes before it answers the challenge varies with its
+        // version and with how soon the server closes a connection; none of them carries
+        // the password.
+        for (std::size_t i = 0; i + 1 < requests.size(); ++i)
+            EXPECT_EQ(requests[i].at("authorization"), runtime::Json()) << i;
         EXPECT_THAT(files_holding(password), testing::IsEmpty());
         ::kill(child, signal);
         if (signal == SIGKILL) ::kill(requests.back().at("pid").get<pid_t>(), SIGKILL);
